@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "core/Switches.h"
+
+namespace glyphmint {
+
+enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// What the settings load and save read and set on the main window. Places and sizes are
+// in twips, of the window's outer frame, measured from the screen's top-left corner.
+class SettingsWindow {
+ public:
+  virtual ~SettingsWindow() = default;
+
+  virtual WindowState State() const = 0;
+  virtual void SetState(WindowState state) = 0;
+  virtual float Top() const = 0;
+  virtual float Left() const = 0;
+  virtual float Width() const = 0;
+  virtual float Height() const = 0;
+  virtual void SetTop(float twips) = 0;
+  virtual void SetLeft(float twips) = 0;
+
+  // Setting the length text runs the length box's change rule.
+  virtual QString LengthText() const = 0;
+  virtual void SetLengthText(const QString& text) = 0;
+
+  // chkU, chkL, chkN, chkM and the 32 mark switches; checking one runs its click rule.
+  virtual const SwitchSet& Switches() const = 0;
+};
+
+}  // namespace glyphmint

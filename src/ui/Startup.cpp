@@ -1,18 +1,26 @@
-// Temporary: replaced by the real main window in the main window work.
 #include "ui/Startup.h"
 
-#include <QWidget>
-
-#include "core/AppInfo.h"
+#include "core/Random.h"
+#include "ui/AboutBox.h"
+#include "ui/Clipboard.h"
+#include "ui/MainWindow.h"
+#include "ui/QtMessageBox.h"
 
 namespace glyphmint {
 
 QWidget* OpenMainWindow() {
-  auto* w = new QWidget;
-  w->setAttribute(Qt::WA_DeleteOnClose);
-  w->setWindowTitle(kAppTitle);
-  w->show();
-  return w;
+  // The platform layers live as long as the program.
+  static SystemRandom random;
+  static QtMessageBox messages;
+  static QtClipboard clipboard;
+
+  auto* main = new frmMain(MainWindowServices{messages, clipboard, random});
+  main->setAttribute(Qt::WA_DeleteOnClose);
+  messages.SetOwner(main);
+  main->Form_Load();
+  main->LoadAboutBox();
+  main->show();
+  return main;
 }
 
 }  // namespace glyphmint

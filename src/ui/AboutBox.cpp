@@ -1,0 +1,76 @@
+#include "ui/AboutBox.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/AppInfo.h"
+#include "ui/MainWindow.h"
+#include "ui/Twips.h"
+
+namespace glyphmint {
+
+frmAbout::frmAbout(frmMain* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      owner_(owner) {
+  setObjectName(QStringLiteral("frmAbout"));
+  setModal(true);
+  // The client area's top-left corner stands at a fixed place on the screen.
+  setGeometry(TwipsRect(2340, 1935, 4155, 1215));
+  setFixedSize(Px(4155), Px(1215));
+
+  cmdOK = new QPushButton(QStringLiteral("OK"), this);
+  cmdOK->setGeometry(TwipsRect(3120, 120, 945, 345));
+  cmdOK->setDefault(true);
+  connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+
+  picIcon = new QLabel(this);
+  picIcon->setGeometry(TwipsRect(240, 240, 540, 540));
+  picIcon->setFocusPolicy(Qt::StrongFocus);
+  picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  lblTitle = new QLabel(this);
+  lblTitle->setGeometry(TwipsRect(1050, 240, 1845, 225));
+  QPalette black = lblTitle->palette();
+  black.setColor(QPalette::WindowText, Qt::black);
+  lblTitle->setPalette(black);
+
+  lblVersion = new QLabel(this);
+  lblVersion->setGeometry(TwipsRect(1080, 480, 1725, 225));
+
+  lblCopyright = new QLabel(this);
+  lblCopyright->setGeometry(TwipsRect(1080, 720, 2895, 495));
+  lblCopyright->setWordWrap(true);
+  lblCopyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  setTabOrder(cmdOK, picIcon);
+}
+
+void frmAbout::Form_Load() {
+  const QString title = QString::fromUtf8(kAppTitle);
+  setWindowTitle(title + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
+  lblVersion->setText(
+      QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+  lblTitle->setText(title);
+  lblCopyright->setText(QStringLiteral("パスワードはOSの暗号論的乱数から作られます。"));
+  const QIcon icon = owner_->windowIcon();
+  picIcon->setPixmap(icon.pixmap(32, 32));
+  picIcon->resize(picIcon->pixmap().isNull() ? QSize(Px(540), Px(540)) : picIcon->pixmap().deviceIndependentSize().toSize());
+  setWindowIcon(icon);
+}
+
+void frmAbout::cmdOK_Click() { hide(); }
+
+void frmAbout::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  cmdOK->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmAbout::closeEvent(QCloseEvent* event) {
+  // The close button (or Alt+F4) unloads the box rather than hiding it.
+  unloaded_ = true;
+  QDialog::closeEvent(event);
+}
+
+}  // namespace glyphmint

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "core/Chars.h"
+#include "core/Generator.h"
+#include "core/MessageBox.h"
+#include "core/Random.h"
+#include "settings/SettingsWindow.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
+#include "ui/UpDown.h"
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSessionManager;
+
+namespace glyphmint {
+
+class ClipboardService;
+class frmAbout;
+
+// What the main window reaches of the platform.
+struct MainWindowServices {
+  MessageBoxService& messages;
+  ClipboardService& clipboard;
+  RandomSource& random;
+};
+
+// The main window: the character switches, the length and result boxes and the buttons.
+class frmMain final : public QWidget, public SettingsWindow {
+  Q_OBJECT
+
+ public:
+  explicit frmMain(MainWindowServices services);
+  ~frmMain() override;
+
+  // Runs once, before the window is first shown.
+  void Form_Load();
+
+  // The about box, loaded hidden at start-up and again after its close button unloaded it.
+  frmAbout* AboutBox();
+  frmAbout* LoadAboutBox();
+
+  bool PasswordUnsaved = false;
+
+  // Controls, named as the rest of the program refers to them.
+  SwitchCheckBox* chkU;
+  SwitchCheckBox* chkL;
+  SwitchCheckBox* chkN;
+  SwitchCheckBox* chkM;
+  std::array<SwitchCheckBox*, kMarkCount> chkMD{};
+  QLabel* lblLength;
+  LengthBox* txtLength;
+  QLabel* lblResult;
+  ResultBox* txtResult;
+  QPushButton* cmdCreate;
+  QPushButton* cmdCopy;
+  QPushButton* cmdSave;
+  QPushButton* cmdExit;
+  QPushButton* cmdAbout;
+  QGroupBox* frameMarks;
+
+  const clsChars* Chars() const { return chars_.get(); }
+  const CUpDown32& LengthSpin() const { return lengthSpin_; }
+
+  // SettingsWindow
+  WindowState State() const override;
+  void SetState(WindowState state) override;
+  float Top() const override;
+  float Left() const override;
+  float Width() const override;
+  float Height() const override;
+  void SetTop(float twips) override;
+  void SetLeft(float twips) override;
+  QString LengthText() const override;
+  void SetLengthText(const QString& text) override;
+  const SwitchSet& Switches() const override { return switches_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  class CreateHostImpl;
+
+  void BuildControls();
+  void cmdCreate_Click();
+  void cmdCopy_Click();
+  void cmdSave_Click();
+  void cmdAbout_Click();
+  void cmdExit_Click();
+  void txtLength_Change();
+  void txtResult_GotFocus();
+  void Form_QueryUnload(int& Cancel);
+  void Form_Unload();
+  void LoadSettings();
+  void SaveSettings();
+  void CommitSessionData(QSessionManager& manager);
+
+  double TwipsPerPixelX() const;
+  double TwipsPerPixelY() const;
+
+  MainWindowServices services_;
+  SwitchSet switches_;
+  std::unique_ptr<clsChars> chars_;
+  std::unique_ptr<CreateHostImpl> createHost_;
+  CUpDown32 lengthSpin_;
+  frmAbout* about_ = nullptr;
+  QString lastLengthText_;
+  bool unloaded_ = false;
+};
+
+}  // namespace glyphmint

@@ -1,0 +1,95 @@
+#include "ui/QtMessageBox.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace glyphmint {
+namespace {
+
+// Esc and the title bar's close button answer with the box's Cancel (or its only button);
+// a box without either, such as Abort/Retry/Ignore, can only be answered by a button.
+class Box final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  bool dismissable = true;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && !dismissable) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!dismissable) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+};
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int result;
+};
+
+std::vector<ButtonSpec> ButtonsFor(int style) {
+  switch (style & mb::kButtonMask) {
+    case mb::kOkCancel: return {{QMessageBox::Ok, mb::kIdOk}, {QMessageBox::Cancel, mb::kIdCancel}};
+    case mb::kAbortRetryIgnore:
+      return {{QMessageBox::Abort, mb::kIdAbort}, {QMessageBox::Retry, mb::kIdRetry}, {QMessageBox::Ignore, mb::kIdIgnore}};
+    case mb::kRetryCancel: return {{QMessageBox::Retry, mb::kIdRetry}, {QMessageBox::Cancel, mb::kIdCancel}};
+    default: return {{QMessageBox::Ok, mb::kIdOk}};
+  }
+}
+
+QMessageBox::Icon IconFor(int style) {
+  switch (style & mb::kIconMask) {
+    case mb::kIconError: return QMessageBox::Critical;
+    case mb::kIconWarning: return QMessageBox::Warning;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+int QtMessageBox::Show(const std::string& text, int style, const std::string& title) {
+  // CR LF and a lone LF both start a new line.
+  QString body = QString::fromStdString(text);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+  Box box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton, owner_.data());
+  box.setTextFormat(Qt::PlainText);
+  const std::vector<ButtonSpec> specs = ButtonsFor(style);
+  std::vector<QPushButton*> buttons;
+  QPushButton* escape = nullptr;
+  for (const ButtonSpec& spec : specs) {
+    QPushButton* b = box.addButton(spec.button);
+    buttons.push_back(b);
+    if (spec.result == mb::kIdCancel || specs.size() == 1) escape = b;
+  }
+  box.setDefaultButton(buttons.front());
+  if (escape != nullptr) {
+    box.setEscapeButton(escape);
+  } else {
+    box.dismissable = false;
+  }
+  box.exec();
+
+  QAbstractButton* clicked = box.clickedButton();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (clicked == buttons[i]) return specs[i].result;
+  }
+  // Closed without a button (only possible where Esc is allowed): the Esc answer.
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i] == escape) return specs[i].result;
+  }
+  return specs.front().result;
+}
+
+}  // namespace glyphmint

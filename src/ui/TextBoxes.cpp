@@ -1,0 +1,95 @@
+#include "ui/TextBoxes.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QTextBlock>
+
+namespace glyphmint {
+
+void LengthBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    event->ignore();
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty()) {
+    const QChar c = text.front();
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digit && c != QChar(8)) {
+      event->accept();  // discarded before it reaches the box
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+ResultBox::ResultBox(QWidget* parent) : QPlainTextEdit(parent) {
+  setTabChangesFocus(true);
+  setWordWrapMode(QTextOption::WrapAnywhere);
+  connect(this, &QPlainTextEdit::textChanged, this, &ResultBox::EnforceLimit);
+}
+
+void ResultBox::SetText(const QString& text) {
+  setPlainText(text.left(kMaxChars));
+}
+
+int ResultBox::Room() const {
+  const QTextCursor cursor = textCursor();
+  const int selected = cursor.selectionEnd() - cursor.selectionStart();
+  return kMaxChars - (static_cast<int>(toPlainText().size()) - selected);
+}
+
+void ResultBox::InsertLimited(const QString& text) {
+  const int room = Room();
+  if (room <= 0 || text.isEmpty()) return;
+  insertPlainText(text.left(room));
+}
+
+void ResultBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (event->modifiers() & Qt::ControlModifier) {
+      InsertLimited(QStringLiteral("\n"));
+      event->accept();
+    } else {
+      event->ignore();  // the window presses Create
+    }
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    event->ignore();
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.front().isPrint() && !(event->modifiers() & Qt::ControlModifier) && Room() <= 0) {
+    event->accept();  // the box is full: the character is refused
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void ResultBox::focusInEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusInEvent(event);
+  emit gotFocus();
+}
+
+void ResultBox::insertFromMimeData(const QMimeData* source) {
+  // Paste and drop alike: plain text only, as much of it as there is room for.
+  if (source != nullptr && source->hasText()) InsertLimited(source->text());
+}
+
+void ResultBox::EnforceLimit() {
+  // Anything that slipped past the paths above (an input method, say) is refused whole.
+  const QString now = toPlainText();
+  if (now.size() <= kMaxChars) {
+    accepted_ = now;
+    return;
+  }
+  const QSignalBlocker block(this);
+  setPlainText(accepted_);
+  moveCursor(QTextCursor::End);
+}
+
+}  // namespace glyphmint

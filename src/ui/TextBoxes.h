@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace glyphmint {
+
+// The length box: typing lets only digits and backspace through. Enter and Esc are left to
+// the window (they press Create and Exit); other control characters, which Ctrl with a
+// letter produces, are discarded, so Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z do nothing here.
+class LengthBox final : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit LengthBox(QWidget* parent) : QLineEdit(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The result box: multi-line, at most kMaxChars characters however text arrives (typed,
+// pasted, dropped or composed). Enter is left to the window, which presses Create;
+// Ctrl+Enter inserts a line break. Tab moves the focus on.
+class ResultBox final : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxChars = 99;
+  explicit ResultBox(QWidget* parent);
+
+  QString Text() const { return toPlainText(); }
+  void SetText(const QString& text);
+
+ signals:
+  void gotFocus();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  int Room() const;
+  void InsertLimited(const QString& text);
+  void EnforceLimit();
+
+  QString accepted_;  // the last text within the limit
+};
+
+}  // namespace glyphmint

@@ -1,0 +1,99 @@
+#include "ui/UpDown.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+namespace glyphmint {
+
+bool CUpDown32::Create(QWidget* hwndParent, QLineEdit* hwndBuddy, int nMin, int nMax, int nPos, short iLR,
+                       short iVH, bool bHex, bool bThousands, bool bWrap, int Left, int Top, int Width,
+                       int Height) {
+  Destroy();
+  if (hwndParent == nullptr) return false;
+  auto* control = new UpDownControl(hwndParent, hwndBuddy, nMin, nMax, nPos, iVH != 0, bHex, bThousands, bWrap);
+  control->setGeometry(Left, Top, Width, Height);
+  if (hwndBuddy != nullptr) {
+    // Align to the buddy: as tall as it, at its edge, the buddy giving up the width.
+    const QRect box = hwndBuddy->geometry();
+    const int width = qMin(Width, box.width() - 1);
+    if (iLR == 0) {
+      control->setGeometry(box.right() + 1 - width, box.top(), width, box.height());
+      hwndBuddy->setGeometry(box.left(), box.top(), box.width() - width, box.height());
+    } else {
+      control->setGeometry(box.left(), box.top(), width, box.height());
+      hwndBuddy->setGeometry(box.left() + width, box.top(), box.width() - width, box.height());
+    }
+  }
+  control->show();
+  hwnd_ = control;
+  return true;
+}
+
+void CUpDown32::Destroy() {
+  if (hwnd_) {
+    // Deleted at once: nothing of the control may outlive this call.
+    delete hwnd_.data();
+  }
+  hwnd_ = nullptr;
+}
+
+UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max, int pos, bool horizontal,
+                             bool hex, bool thousands, bool wrap)
+    : QWidget(parent),
+      buddy_(buddy),
+      min_(min),
+      max_(max),
+      pos_(qBound(min, pos, max)),
+      hex_(hex),
+      thousands_(thousands),
+      wrap_(wrap),
+      up_(new QToolButton(this)),
+      down_(new QToolButton(this)) {
+  setFocusPolicy(Qt::NoFocus);
+  auto* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // Up over down; left before right for the horizontal form.
+  QToolButton* first = horizontal ? down_ : up_;
+  QToolButton* second = horizontal ? up_ : down_;
+  up_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
+  down_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
+  for (QToolButton* b : {first, second}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRepeat(true);  // holding an arrow keeps stepping
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(b);
+  }
+  connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+  connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+  if (buddy_ != nullptr) WritePosition();
+}
+
+void UpDownControl::Step(int delta) {
+  if (buddy_ != nullptr) {
+    bool ok = false;
+    const int shown = buddy_->text().toInt(&ok, hex_ ? 16 : 10);
+    if (ok) pos_ = shown;
+  }
+  int next = pos_ + delta;
+  if (next > max_) next = wrap_ ? min_ : max_;
+  if (next < min_) next = wrap_ ? max_ : min_;
+  pos_ = next;
+  if (buddy_ != nullptr) WritePosition();
+}
+
+void UpDownControl::WritePosition() {
+  QString text;
+  if (hex_) {
+    text = QString::number(pos_, 16).toUpper();
+  } else if (thousands_) {
+    text = QLocale::system().toString(pos_);
+  } else {
+    text = QString::number(pos_);
+  }
+  if (buddy_->text() != text) buddy_->setText(text);
+}
+
+}  // namespace glyphmint

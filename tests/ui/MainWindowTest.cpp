@@ -1,0 +1,242 @@
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QClipboard>
+#include <QToolButton>
+
+#include "ui/Twips.h"
+
+#include "UiFixture.h"
+#include "core/Generator.h"
+#include "ui/AboutBox.h"
+
+namespace glyphmint::test {
+namespace {
+
+using MainWindowTest = MainWindowFixture;
+
+const std::string kCloseQuestion = "作成したパスワードを保存していません。\r\n終了しますか?";
+
+TEST_F(MainWindowTest, LoadShowsAFirstPasswordFromTheDefaultSelection) {
+  EXPECT_EQ(window->txtLength->text(), "8");
+  EXPECT_EQ(window->txtResult->Text().size(), 8);
+  EXPECT_FALSE(window->PasswordUnsaved);
+  EXPECT_EQ(window->chkU->Value(), kChecked);
+  EXPECT_EQ(window->chkM->Value(), kMixed);
+  EXPECT_EQ(window->chkM->checkState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(window->chkMD[2]->isChecked());
+  EXPECT_TRUE(box.calls.empty());
+  ASSERT_NE(window->LengthSpin().hwnd(), nullptr);
+}
+
+TEST_F(MainWindowTest, CreateReplacesThePasswordAndMarksItUnsaved) {
+  const QString before = window->txtResult->Text();
+  window->txtLength->setText("12");
+  window->cmdCreate->click();
+  EXPECT_TRUE(window->PasswordUnsaved);
+  EXPECT_EQ(window->txtResult->Text().size(), 12);
+  EXPECT_NE(window->txtResult->Text(), before);
+}
+
+TEST_F(MainWindowTest, EnterPressesCreateUnlessAnotherButtonHasTheFocus) {
+  FocusOn(window->chkU);
+  QTest::keyClick(window->chkU, Qt::Key_Return);
+  EXPECT_TRUE(window->PasswordUnsaved) << "Enter on a check box presses Create";
+
+  window->PasswordUnsaved = false;
+  FocusOn(window->cmdCopy);
+  QTest::keyClick(window->cmdCopy, Qt::Key_Return);
+  EXPECT_FALSE(window->PasswordUnsaved) << "Enter on Copy must not create";
+  ASSERT_EQ(clipboard.texts.size(), 1u);
+  EXPECT_EQ(clipboard.texts[0], window->txtResult->Text());
+
+  FocusOn(window->txtLength);
+  QTest::keyClick(window->txtLength, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(window->PasswordUnsaved) << "keypad Enter in the length box presses Create";
+}
+
+TEST_F(MainWindowTest, EnterInTheResultBoxCreatesAndCtrlEnterBreaksTheLine) {
+  FocusOn(window->txtResult);
+  window->txtResult->SetText("ab");
+  window->txtResult->moveCursor(QTextCursor::End);
+  QTest::keyClick(window->txtResult, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(window->txtResult->Text(), "ab\n");
+  EXPECT_FALSE(window->PasswordUnsaved);
+  QTest::keyClick(window->txtResult, Qt::Key_Return);
+  EXPECT_TRUE(window->PasswordUnsaved);
+  EXPECT_EQ(window->txtResult->Text().size(), 8);
+}
+
+TEST_F(MainWindowTest, AccessKeysClickTheirControls) {
+  ASSERT_EQ(window->chkU->Value(), kChecked);
+  QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->chkU->Value() == kCleared; }));
+  QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->chkM->Value() == kChecked; }));
+  for (SwitchCheckBox* b : window->chkMD) EXPECT_EQ(b->Value(), kChecked);
+  QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->PasswordUnsaved; }));
+  QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.texts.size() == 1u; }));
+}
+
+TEST_F(MainWindowTest, UserClicksOnTheMasterNeverMakeItMixed) {
+  ASSERT_EQ(window->chkM->Value(), kMixed);
+  QTest::mouseClick(window->chkM, Qt::LeftButton);
+  EXPECT_EQ(window->chkM->Value(), kChecked);
+  for (SwitchCheckBox* b : window->chkMD) ASSERT_EQ(b->Value(), kChecked);
+  QTest::mouseClick(window->chkM, Qt::LeftButton);
+  EXPECT_EQ(window->chkM->Value(), kCleared);
+  for (SwitchCheckBox* b : window->chkMD) ASSERT_EQ(b->Value(), kCleared);
+  QTest::mouseClick(window->chkM, Qt::LeftButton);
+  EXPECT_EQ(window->chkM->Value(), kChecked);
+  // One mark cleared by the user makes the master mixed again.
+  QTest::mouseClick(window->chkMD[9], Qt::LeftButton);
+  EXPECT_EQ(window->chkM->Value(), kMixed);
+  EXPECT_EQ(window->chkM->checkState(), Qt::PartiallyChecked);
+}
+
+TEST_F(MainWindowTest, CloseWithoutAPasswordMadeAsksNothing) {
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(box.calls.empty());
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, CloseQuestionComesForEveryWayOfClosingAndCancelKeepsEverything) {
+  struct Way {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Way ways[] = {
+      {"close()", [&] { window->close(); }},
+      {"Exit", [&] { window->cmdExit->click(); }},
+      {"Esc", [&] { QTest::keyClick(window->chkL, Qt::Key_Escape); }},
+      {"Alt+X", [&] { QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier); }},
+  };
+  window->cmdCreate->click();
+  const QString password = window->txtResult->Text();
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    box.calls.clear();
+    box.answers = {mb::kIdCancel};
+    way.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.calls.empty(); }));
+    ASSERT_EQ(box.calls.size(), 1u);
+    EXPECT_EQ(box.calls[0].text, kCloseQuestion);
+    EXPECT_EQ(box.calls[0].style, mb::kOkCancel | mb::kIconNone);
+    EXPECT_EQ(box.calls[0].title, "Glyphmint");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->PasswordUnsaved);
+    EXPECT_EQ(window->txtResult->Text(), password);
+    ASSERT_NE(window->Chars(), nullptr) << "a refused close unloads nothing";
+  }
+  box.answers = {mb::kIdOk};
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->Chars(), nullptr);
+  EXPECT_EQ(window->LengthSpin().hwnd(), nullptr);
+}
+
+TEST_F(MainWindowTest, ResultBoxSelectsItsWholeTextOnFocus) {
+  window->txtResult->SetText("Abc123");
+  FocusOn(window->cmdCreate);
+  QTest::keyClick(window->cmdCreate, Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), window->txtResult);
+  EXPECT_EQ(window->txtResult->textCursor().selectedText(), "Abc123");
+}
+
+TEST_F(MainWindowTest, CopyTakesWhatTheUserTypedIntoTheResultBox) {
+  FocusOn(window->txtResult);
+  QTest::keyClicks(window->txtResult, "typed");
+  window->cmdCopy->click();
+  ASSERT_EQ(clipboard.texts.size(), 1u);
+  EXPECT_EQ(clipboard.texts[0], "typed");
+}
+
+TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
+  struct Case {
+    const char* start;
+    std::function<void(QLineEdit*)> edit;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_3); }, "5"},
+      {"12", [](QLineEdit* e) { e->home(false); QTest::keyClick(e, Qt::Key_9); }, "12"},
+      {"10", [](QLineEdit* e) { e->end(false); QTest::keyClick(e, Qt::Key_Backspace); }, "5"},
+      {"8", [](QLineEdit* e) { e->home(false); QTest::keyClick(e, Qt::Key_0); }, "08"},
+      {"7", [](QLineEdit* e) { QTest::keyClicks(e, "a -x."); }, "7"},
+      {"7", [](QLineEdit* e) { e->selectAll(); QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier); }, "7"},
+      {"7", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Up); QTest::keyClick(e, Qt::Key_Down); }, "7"},
+      {"7", [](QLineEdit* e) { e->selectAll(); e->insert("abc"); }, "7"},
+      {"7", [](QLineEdit* e) { e->selectAll(); e->insert("999999999999"); }, "12"},
+      {"7", [](QLineEdit* e) { e->selectAll(); e->insert("-3"); }, "7"},
+  };
+  QApplication::clipboard()->setText("11");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " -> " + c.after);
+    window->txtLength->setText(c.start);
+    FocusOn(window->txtLength);
+    window->txtLength->end(false);
+    c.edit(window->txtLength);
+    EXPECT_EQ(window->txtLength->text(), c.after);
+  }
+}
+
+TEST_F(MainWindowTest, SpinArrowsStepFromTheShownNumberWithinTheRange) {
+  auto* spin = qobject_cast<UpDownControl*>(window->LengthSpin().hwnd());
+  ASSERT_NE(spin, nullptr);
+  // Box and control together fill the length box's place, the control at the right.
+  const QRect place = QRect(Px(3075), Px(75), Px(705), Px(330));
+  EXPECT_EQ(window->txtLength->geometry().united(spin->geometry()), place);
+  EXPECT_EQ(spin->geometry().right(), place.right());
+  EXPECT_EQ(spin->height(), window->txtLength->height());
+  EXPECT_EQ(spin->focusPolicy(), Qt::NoFocus);
+
+  struct Case {
+    const char* start;
+    QToolButton* arrow;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"5", spin->DownButton(), "5"}, {"12", spin->UpButton(), "12"}, {"7", spin->UpButton(), "8"},
+      {"08", spin->UpButton(), "9"},  {"6", spin->DownButton(), "5"},
+  };
+  for (const Case& c : cases) {
+    window->txtLength->setText(c.start);
+    QTest::mouseClick(c.arrow, Qt::LeftButton);
+    EXPECT_EQ(window->txtLength->text(), c.after) << "from " << c.start;
+  }
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsModallyAndComesBackAfterItsCloseButton) {
+  std::vector<std::string> seen;
+  auto inspect_then = [&](std::function<void(frmAbout*)> act) {
+    QTimer::singleShot(0, [&, act] {
+      auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+      ASSERT_NE(about, nullptr);
+      seen.push_back(about->windowTitle().toStdString() + "|" + about->lblVersion->text().toStdString() + "|" +
+                     about->lblTitle->text().toStdString());
+      // The client area's corner stands at its fixed place, whatever the frame.
+      EXPECT_EQ(about->geometry().topLeft(), QPoint(Px(2340), Px(1935)));
+      // The control that has the focus while the box is active (the offscreen platform
+      // does not always activate a dialog shown a second time).
+      EXPECT_EQ(about->focusWidget(), about->cmdOK) << "the focus starts on OK";
+      act(about);
+    });
+    window->cmdAbout->click();  // returns when the box is hidden or unloaded
+  };
+  frmAbout* first = window->LoadAboutBox();
+  inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Return); });
+  EXPECT_EQ(window->AboutBox(), first) << "Enter only hides the box";
+  inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Escape); });
+  EXPECT_EQ(window->AboutBox(), first) << "Esc only hides the box";
+  inspect_then([](frmAbout* a) { a->close(); });
+  EXPECT_EQ(window->AboutBox(), nullptr) << "the close button unloads the box";
+  inspect_then([](frmAbout* a) { a->cmdOK->click(); });
+  ASSERT_EQ(seen.size(), 4u);
+  for (const std::string& s : seen) EXPECT_EQ(s, "Glyphmintのﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ 1.2.0|Glyphmint");
+}
+
+}  // namespace
+}  // namespace glyphmint::test

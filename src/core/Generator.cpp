@@ -46,6 +46,7 @@ void cmdCreate_Click(CreateHost& host, clsChars& chars) {
   }
 
   std::string result;
+  result.reserve(static_cast<std::size_t>(*count));
   for (;;) {
     result.clear();
     std::array<bool, 4> covered{};

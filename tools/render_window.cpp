@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
   glyphmint::SystemRandom random;
   glyphmint::QtMessageBox messages;
   glyphmint::QtClipboard clipboard;
-  glyphmint::frmMain window(glyphmint::MainWindowServices{messages, clipboard, random});
+  glyphmint::QtSaveFileDialog saveFileDialog;
+  glyphmint::PosixPasswordFile passwordFile;
+  glyphmint::ImmediateExit exit;
+  glyphmint::frmMain window(
+      glyphmint::MainWindowServices{messages, clipboard, random, saveFileDialog, passwordFile, exit});
   window.Form_Load();
   window.show();
   glyphmint::frmAbout* about = window.LoadAboutBox();

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -101,11 +102,29 @@ class frmMain::CreateHostImpl final : public CreateHost {
   frmMain& w_;
 };
 
+// The save's view of the window.
+class frmMain::SaveHostImpl final : public SaveHost {
+ public:
+  explicit SaveHostImpl(frmMain& w) : w_(w) {}
+  cCommonDlg& SaveDialog() override { return w_.saveDialog_; }
+  QString ResultText() const override { return w_.txtResult->Text(); }
+  void SetPasswordUnsaved(bool unsaved) override { w_.PasswordUnsaved = unsaved; }
+  QDateTime Now() const override { return QDateTime::currentDateTime(); }
+  MessageBoxService& Messages() override { return w_.services_.messages; }
+  PasswordFileIo& PasswordFile() override { return w_.services_.passwordFile; }
+  ProgramExit& Exit() override { return w_.services_.exit; }
+
+ private:
+  frmMain& w_;
+};
+
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services_(services),
-      createHost_(std::make_unique<CreateHostImpl>(*this)) {
+      createHost_(std::make_unique<CreateHostImpl>(*this)),
+      saveDialog_(services.saveFileDialog),
+      saveHost_(std::make_unique<SaveHostImpl>(*this)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
@@ -237,6 +256,13 @@ void frmMain::Form_Load() {
   if (txtLength->text().isEmpty()) txtLength->setText(QString::fromLatin1(kDefaultLengthText));
   cmdCreate_Click();
   PasswordUnsaved = false;
+  saveDialog_.SetForm(this);
+  saveDialog_.SetDialogTitle(QString::fromUtf8(kSaveDialogTitle));
+  saveDialog_.SetFilter(QString::fromUtf8(kSaveDialogFilter));
+  saveDialog_.SetFilterIndex(kSaveDialogFilterIndex);
+  saveDialog_.SetFlags(kSaveDialogFlags);
+  saveDialog_.SetInitDir(QDir::currentPath());
+  saveDialog_.SetCancelError(false);
   const QRect box = txtLength->geometry();
   lengthSpin_.Create(this, txtLength, kMinLength, kMaxLength, txtLength->text().toInt(), 0, 0, false, false, false,
                      box.left(), box.top(), Px(255), box.height());
@@ -259,9 +285,7 @@ void frmMain::cmdCreate_Click() {
 
 void frmMain::cmdCopy_Click() { services_.clipboard.SetPasswordText(txtResult->Text()); }
 
-void frmMain::cmdSave_Click() {
-  // Saving to a password file joins here.
-}
+void frmMain::cmdSave_Click() { glyphmint::cmdSave_Click(*saveHost_); }
 
 void frmMain::cmdAbout_Click() {
   frmAbout* about = LoadAboutBox();

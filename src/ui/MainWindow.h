@@ -8,6 +8,9 @@
 #include "core/Generator.h"
 #include "core/MessageBox.h"
 #include "core/Random.h"
+#include "passwordfile/CommonDialog.h"
+#include "passwordfile/PasswordFileIo.h"
+#include "passwordfile/PasswordSave.h"
 #include "settings/SettingsWindow.h"
 #include "ui/SwitchCheckBox.h"
 #include "ui/TextBoxes.h"
@@ -28,6 +31,9 @@ struct MainWindowServices {
   MessageBoxService& messages;
   ClipboardService& clipboard;
   RandomSource& random;
+  SaveFileDialog& saveFileDialog;
+  PasswordFileIo& passwordFile;
+  ProgramExit& exit;
 };
 
 // The main window: the character switches, the length and result boxes and the buttons.
@@ -65,6 +71,7 @@ class frmMain final : public QWidget, public SettingsWindow {
   QGroupBox* frameMarks;
 
   const clsChars* Chars() const { return chars_.get(); }
+  const cCommonDlg& SaveDialog() const { return saveDialog_; }
   const CUpDown32& LengthSpin() const { return lengthSpin_; }
 
   // SettingsWindow
@@ -86,6 +93,7 @@ class frmMain final : public QWidget, public SettingsWindow {
 
  private:
   class CreateHostImpl;
+  class SaveHostImpl;
 
   void BuildControls();
   void cmdCreate_Click();
@@ -108,6 +116,8 @@ class frmMain final : public QWidget, public SettingsWindow {
   SwitchSet switches_;
   std::unique_ptr<clsChars> chars_;
   std::unique_ptr<CreateHostImpl> createHost_;
+  cCommonDlg saveDialog_;
+  std::unique_ptr<SaveHostImpl> saveHost_;
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
   QString lastLengthText_;

@@ -13,8 +13,11 @@ QWidget* OpenMainWindow() {
   static SystemRandom random;
   static QtMessageBox messages;
   static QtClipboard clipboard;
+  static QtSaveFileDialog saveFileDialog;
+  static PosixPasswordFile passwordFile;
+  static ImmediateExit exit;
 
-  auto* main = new frmMain(MainWindowServices{messages, clipboard, random});
+  auto* main = new frmMain(MainWindowServices{messages, clipboard, random, saveFileDialog, passwordFile, exit});
   main->setAttribute(Qt::WA_DeleteOnClose);
   messages.SetOwner(main);
   main->Form_Load();

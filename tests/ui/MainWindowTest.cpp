@@ -7,6 +7,10 @@
 
 #include "ui/Twips.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "UiFixture.h"
 #include "core/Generator.h"
 #include "ui/AboutBox.h"
@@ -136,6 +140,35 @@ TEST_F(MainWindowTest, CloseQuestionComesForEveryWayOfClosingAndCancelKeepsEvery
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(window->Chars(), nullptr);
   EXPECT_EQ(window->LengthSpin().hwnd(), nullptr);
+}
+
+TEST_F(MainWindowTest, SaveAppendsThePasswordAndEndsTheCloseQuestion) {
+  const cCommonDlg& dialog = window->SaveDialog();
+  EXPECT_EQ(dialog.Form(), window.get());
+  EXPECT_EQ(dialog.DialogTitle(), "名前を付けて保存");
+  EXPECT_EQ(dialog.Filter(), "テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*");
+  EXPECT_EQ(dialog.FilterIndex(), 1);
+  EXPECT_EQ(dialog.Flags(), 0x280804);
+  EXPECT_EQ(dialog.InitDir(), QDir::currentPath());
+  EXPECT_FALSE(dialog.CancelError());
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("passwords.txt");
+  window->cmdCreate->click();
+  const QString password = window->txtResult->Text();
+  saveFileDialog.answers = {path};
+  window->cmdSave->click();
+  EXPECT_FALSE(window->PasswordUnsaved);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> fields = file.readAll().split('\t');
+  ASSERT_EQ(fields.size(), 3);
+  EXPECT_EQ(fields[0], password.toLatin1());
+  EXPECT_TRUE(fields[2].endsWith("\r\n"));
+  EXPECT_EQ(exit.calls, 0);
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(box.calls.empty()) << "a saved password needs no question";
 }
 
 TEST_F(MainWindowTest, ResultBoxSelectsItsWholeTextOnFocus) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/Random.h"
+#include "passwordfile/ScriptedSaveDialog.h"
 #include "support/FakeMessageBox.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
@@ -18,11 +19,18 @@ class FakeClipboard final : public ClipboardService {
   std::vector<QString> texts;
 };
 
+class RecordingExit final : public ProgramExit {
+ public:
+  void EndNow() override { ++calls; }
+  int calls = 0;
+};
+
 // A loaded and shown main window with fake message boxes and clipboard.
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<frmMain>(MainWindowServices{box, clipboard, random});
+    window = std::make_unique<frmMain>(
+        MainWindowServices{box, clipboard, random, saveFileDialog, passwordFile, exit});
     window->Form_Load();
     window->show();
     window->activateWindow();
@@ -47,6 +55,9 @@ class MainWindowFixture : public ::testing::Test {
   FakeMessageBox box;
   FakeClipboard clipboard;
   SystemRandom random;
+  ScriptedSaveDialog saveFileDialog;
+  PosixPasswordFile passwordFile;
+  RecordingExit exit;
   std::unique_ptr<frmMain> window;
 };
 

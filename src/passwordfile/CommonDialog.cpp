@@ -1,0 +1,133 @@
+#include "passwordfile/CommonDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace glyphmint {
+
+namespace {
+
+constexpr QChar kNul(u'\0');
+
+// QFileDialog accepts a typed name in a folder that does not exist; this one refuses it
+// and keeps the dialog open, as the save dialog must.
+class PathCheckingFileDialog final : public QFileDialog {
+ public:
+  PathCheckingFileDialog(QWidget* parent, const QString& caption, bool pathMustExist)
+      : QFileDialog(parent, caption), pathMustExist_(pathMustExist) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (pathMustExist_ && !files.isEmpty()) {
+      const QFileInfo info(files.first());
+      // A folder is entered by QFileDialog itself; only a file name needs its folder.
+      if (!info.isDir() && !info.absoluteDir().exists()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QDir::toNativeSeparators(info.absolutePath()) +
+                                 QStringLiteral("\n指定されたパスが存在しません。"));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  bool pathMustExist_;
+};
+
+}  // namespace
+
+std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
+  PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
+  dialog.setOptions(request.options | QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(request.nameFilters);
+  if (request.selectedFilter >= 0 && request.selectedFilter < request.nameFilters.size())
+    dialog.selectNameFilter(request.nameFilters.at(request.selectedFilter));
+  dialog.setDirectory(request.directory);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(files.first());
+}
+
+QString DialogFilterOf(const QString& filter) {
+  QString result = filter;
+  result.replace(QChar(u'|'), kNul);
+  if (result.isEmpty() || result.back() != kNul) result.append(kNul);
+  return result;
+}
+
+QStringList NameFiltersOf(const QString& dialogFilter) {
+  const QStringList entries = dialogFilter.split(kNul);
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
+    const QString& description = entries.at(i);
+    const QString& pattern = entries.at(i + 1);
+    if (description.isEmpty() || pattern.isEmpty()) break;
+    QStringList patterns = pattern.split(QChar(u';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+      p = p.trimmed();
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+    }
+    const QString joined = patterns.join(QChar(u' '));
+    if (description.endsWith(QChar(u'(') + joined + QChar(u')')))
+      filters.append(description);
+    else
+      filters.append(description + QStringLiteral(" (") + joined + QChar(u')'));
+  }
+  return filters;
+}
+
+QFileDialog::Options QtOptionsOf(std::int32_t flags) {
+  QFileDialog::Options options;
+  if (!(flags & ofn::kOverwritePrompt)) options |= QFileDialog::DontConfirmOverwrite;
+  return options;
+}
+
+cCommonDlg::cCommonDlg(SaveFileDialog& dialog)
+    : dialog_(dialog),
+      dialogFilter_(QStringLiteral("All Files (*.*)") + kNul + QStringLiteral("*.*") + kNul),
+      initDir_(QDir::currentPath()) {}
+
+void cCommonDlg::SetFilter(const QString& strNewFilter) {
+  filter_ = strNewFilter;
+  dialogFilter_ = DialogFilterOf(strNewFilter);
+}
+
+void cCommonDlg::ShowSave() {
+  dialogResult_ = 0;
+  try {
+    SaveFileRequest request;
+    request.owner = form_;
+    request.caption = dialogTitle_;
+    request.nameFilters = NameFiltersOf(dialogFilter_);
+    // FilterIndex counts from 1; anything out of range selects the first pair.
+    request.selectedFilter =
+        filterIndex_ >= 1 && filterIndex_ <= request.nameFilters.size() ? filterIndex_ - 1 : 0;
+    request.directory = initDir_;
+    // The name buffer holds MaxFileSize characters with its terminating NUL.
+    request.fileName = fileName_.left(maxFileSize_ - 1);
+    request.defaultSuffix = defaultExt_.section(kNul, 0, 0);
+    request.options = QtOptionsOf(flags_);
+    request.pathMustExist = (flags_ & ofn::kPathMustExist) != 0;
+
+    const std::optional<QString> chosen = dialog_.Ask(request);
+    // A path that does not fit the name buffer is a failure of the dialog, as on Windows.
+    if (chosen && chosen->size() < maxFileSize_) {
+      dialogResult_ = 1;
+      fileName_ = *chosen;
+    } else if (cancelError_) {
+      cancelButton_ = true;
+      fileName_.clear();
+    }
+  } catch (...) {
+    // A failure inside the dialog ends it quietly: the members keep what they hold.
+  }
+}
+
+}  // namespace glyphmint

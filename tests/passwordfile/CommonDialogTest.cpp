@@ -1,0 +1,290 @@
+#include "passwordfile/CommonDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ScriptedSaveDialog.h"
+
+namespace glyphmint {
+namespace {
+
+// Test texts write the NUL character as "~".
+QString WithNuls(QString text) { return text.replace(QChar(u'~'), QChar(u'\0')); }
+
+TEST(DialogFilterOf, ReplacesEverySeparatorAndEndsInOneNul) {
+  const struct {
+    const char* filter;
+    const char* expected;
+  } cases[] = {
+      {kSaveDialogFilter, "テキストファイル(*.txt)~*.txt~すべてのファイル(*.*)~*.*~"},
+      {"Text|*.txt|", "Text~*.txt~"},  // an ending separator gives no second NUL
+      {"Text|*.txt", "Text~*.txt~"},
+      {"", "~"},
+      {"|", "~"},
+      {"||", "~~"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DialogFilterOf(QString(c.filter)), WithNuls(c.expected)) << c.filter;
+}
+
+TEST(NameFiltersOf, MakesQtFiltersFromThePairs) {
+  const struct {
+    const char* dialogFilter;
+    QStringList expected;
+  } cases[] = {
+      {"テキストファイル(*.txt)~*.txt~すべてのファイル(*.*)~*.*~",
+       {"テキストファイル(*.txt)", "すべてのファイル(*.*) (*)"}},
+      {"Logs~*.log;*.txt~", {"Logs (*.log *.txt)"}},
+      {"Logs (*.log *.txt)~*.log;*.txt~", {"Logs (*.log *.txt)"}},
+      {"~", {}},
+      {"Text~*.txt~~Other~*~", {"Text (*.txt)"}},  // the list ends at an empty entry
+      {"Text~", {}},                               // a description without a pattern
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NameFiltersOf(WithNuls(c.dialogFilter)), c.expected) << c.dialogFilter;
+}
+
+class CommonDialogTest : public ::testing::Test {
+ protected:
+  // Set up as the main window sets up its save dialog.
+  void Configure() {
+    dlg.SetForm(&owner);
+    dlg.SetDialogTitle(kSaveDialogTitle);
+    dlg.SetFilter(kSaveDialogFilter);
+    dlg.SetFilterIndex(kSaveDialogFilterIndex);
+    dlg.SetFlags(kSaveDialogFlags);
+    dlg.SetInitDir(QStringLiteral("/srv/start"));
+    dlg.SetCancelError(false);
+  }
+
+  const SaveFileRequest& LastRequest() const { return dialog.requests.back(); }
+
+  QWidget owner;
+  test::ScriptedSaveDialog dialog;
+  cCommonDlg dlg{dialog};
+};
+
+TEST_F(CommonDialogTest, ANewObjectHoldsTheCreationDefaults) {
+  EXPECT_EQ(dlg.Form(), nullptr);
+  EXPECT_EQ(dlg.DialogTitle(), "Open File");
+  EXPECT_EQ(dlg.Filter(), "");
+  EXPECT_EQ(dlg.FilterIndex(), 0);
+  EXPECT_EQ(dlg.Flags(), 0);
+  EXPECT_EQ(dlg.InitDir(), QDir::currentPath());
+  EXPECT_EQ(dlg.MaxFileSize(), 255);
+  EXPECT_EQ(dlg.DefaultExt(), WithNuls("~"));
+  EXPECT_EQ(dlg.FileName(), "");
+  EXPECT_FALSE(dlg.CancelError());
+  EXPECT_FALSE(dlg.CancelButton());
+  EXPECT_EQ(dlg.DialogResult(), 0);
+
+  dlg.ShowSave();
+  const SaveFileRequest& r = LastRequest();
+  EXPECT_EQ(r.caption, "Open File");
+  EXPECT_EQ(r.nameFilters, QStringList{"All Files (*.*) (*)"});
+  EXPECT_EQ(r.directory, QDir::currentPath());
+  EXPECT_EQ(r.defaultSuffix, "");
+  EXPECT_FALSE(r.pathMustExist);
+}
+
+TEST_F(CommonDialogTest, TheConfiguredDialogAsksForASaveName) {
+  Configure();
+  EXPECT_EQ(dlg.Filter(), kSaveDialogFilter);
+  EXPECT_EQ(dlg.Flags(), 0x280804);
+  dlg.ShowSave();
+  const SaveFileRequest& r = LastRequest();
+  EXPECT_EQ(r.owner, &owner);
+  EXPECT_EQ(r.caption, "名前を付けて保存");
+  EXPECT_EQ(r.nameFilters, (QStringList{"テキストファイル(*.txt)", "すべてのファイル(*.*) (*)"}));
+  EXPECT_EQ(r.selectedFilter, 0);
+  EXPECT_EQ(r.directory, "/srv/start");
+  EXPECT_EQ(r.fileName, "");
+  EXPECT_EQ(r.defaultSuffix, "");
+  EXPECT_EQ(r.options, QFileDialog::DontConfirmOverwrite);
+  EXPECT_TRUE(r.pathMustExist);
+}
+
+TEST_F(CommonDialogTest, FlagsAndFilterIndexGiveTheRequestedOptions) {
+  Configure();
+  const struct {
+    std::int32_t flags;
+    std::int16_t filterIndex;
+    QFileDialog::Options options;
+    bool pathMustExist;
+    int selected;
+  } cases[] = {
+      {kSaveDialogFlags, 2, QFileDialog::DontConfirmOverwrite, true, 1},
+      {ofn::kOverwritePrompt, 1, {}, false, 0},
+      {ofn::kOverwritePrompt | ofn::kPathMustExist, 0, {}, true, 0},
+      {0, 3, QFileDialog::DontConfirmOverwrite, false, 0},
+      {0, -1, QFileDialog::DontConfirmOverwrite, false, 0},
+  };
+  for (const auto& c : cases) {
+    dlg.SetFlags(c.flags);
+    dlg.SetFilterIndex(c.filterIndex);
+    dlg.ShowSave();
+    EXPECT_EQ(LastRequest().options, c.options) << c.flags;
+    EXPECT_EQ(LastRequest().pathMustExist, c.pathMustExist) << c.flags;
+    EXPECT_EQ(LastRequest().selectedFilter, c.selected) << c.filterIndex;
+  }
+}
+
+TEST_F(CommonDialogTest, OnlyAConfirmedNameChangesFileName) {
+  const QString fits(254, QChar(u'a'));
+  const QString tooLong(255, QChar(u'a'));
+  const struct {
+    const char* what;
+    bool cancelError;
+    std::optional<QString> answer;
+    int result;
+    QString fileName;
+    bool cancelButton;
+  } cases[] = {
+      {"confirmed", false, QStringLiteral("/home/u/new.txt"), 1, "/home/u/new.txt", false},
+      {"cancelled", false, std::nullopt, 0, "/home/u/pw.txt", false},
+      {"cancelled, CancelError", true, std::nullopt, 0, "", true},
+      {"dialog failed", false, test::ScriptedSaveDialog::kThrow, 0, "/home/u/pw.txt", false},
+      {"longest path", false, fits, 1, fits, false},
+      {"path too long", false, tooLong, 0, "/home/u/pw.txt", false},
+  };
+  for (const auto& c : cases) {
+    test::ScriptedSaveDialog script;
+    cCommonDlg d(script);
+    script.answers = {QStringLiteral("/home/u/pw.txt"), c.answer};
+    d.ShowSave();
+    ASSERT_EQ(d.DialogResult(), 1) << c.what;
+    d.SetCancelError(c.cancelError);
+    d.ShowSave();
+    EXPECT_EQ(script.requests.back().fileName, "/home/u/pw.txt") << c.what;
+    EXPECT_EQ(d.DialogResult(), c.result) << c.what;
+    EXPECT_EQ(d.FileName(), c.fileName) << c.what;
+    EXPECT_EQ(d.CancelButton(), c.cancelButton) << c.what;
+  }
+}
+
+TEST_F(CommonDialogTest, ACancelKeepsTheLastConfirmedNameForTheNextDialog) {
+  Configure();
+  dialog.answers = {QStringLiteral("/home/u/pw.txt"), std::nullopt, std::nullopt};
+  dlg.ShowSave();
+  dlg.ShowSave();
+  dlg.ShowSave();
+  ASSERT_EQ(dialog.requests.size(), 3u);
+  EXPECT_EQ(dialog.requests[0].fileName, "");
+  EXPECT_EQ(dialog.requests[1].fileName, "/home/u/pw.txt");
+  EXPECT_EQ(dialog.requests[2].fileName, "/home/u/pw.txt");
+  EXPECT_EQ(dialog.requests[2].directory, "/srv/start");
+}
+
+// Runs `inspect` on the file dialog once it is shown modally by `ask`.
+std::optional<QString> WithOpenDialog(const std::function<std::optional<QString>()>& ask,
+                                      const std::function<void(QFileDialog&)>& inspect) {
+  bool inspected = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!shown) return;  // the test then fails below
+    inspected = true;
+    inspect(*shown);
+    if (shown->isVisible()) shown->reject();
+  });
+  timer.start(0);
+  std::optional<QString> answer = ask();
+  EXPECT_TRUE(inspected) << "the file dialog was never shown modally";
+  return answer;
+}
+
+class QtSaveFileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QFile existing(dir.filePath("old.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    request.caption = kSaveDialogTitle;
+    request.nameFilters = NameFiltersOf(DialogFilterOf(kSaveDialogFilter));
+    request.directory = dir.path();
+    request.options = QtOptionsOf(kSaveDialogFlags);
+    request.pathMustExist = true;
+  }
+
+  std::optional<QString> Ask(const std::function<void(QFileDialog&)>& inspect) {
+    return WithOpenDialog([this] { return real.Ask(request); }, inspect);
+  }
+
+  QTemporaryDir dir;
+  SaveFileRequest request;
+  QtSaveFileDialog real;
+};
+
+TEST_F(QtSaveFileDialogTest, OpensInSaveModeWithTheRequestedSetUp) {
+  const std::optional<QString> answer = Ask([&](QFileDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "名前を付けて保存");
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d.fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(d.nameFilters(), request.nameFilters);
+    EXPECT_EQ(d.selectedNameFilter(), "テキストファイル(*.txt)");
+    EXPECT_EQ(QDir(d.directory()).absolutePath(), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(d.findChild<QLineEdit*>("fileNameEdit")->text(), "");
+    EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(d.isModal());
+  });
+  EXPECT_EQ(answer, std::nullopt);  // rejected
+}
+
+TEST_F(QtSaveFileDialogTest, ShowsTheLastConfirmedPathInTheNameBox) {
+  request.fileName = dir.filePath("old.txt");
+  Ask([&](QFileDialog& d) {
+    EXPECT_EQ(d.findChild<QLineEdit*>("fileNameEdit")->text(), "old.txt");
+    EXPECT_EQ(d.selectedFiles(), QStringList{dir.filePath("old.txt")});
+  });
+}
+
+TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
+  const struct {
+    const char* typed;
+    bool pathMustExist;
+    bool accepted;
+    bool refusalShown;
+  } cases[] = {
+      {"old.txt", true, true, false},  // an existing file: no overwrite question
+      {"new.txt", true, true, false},
+      {"missing/new.txt", true, false, true},
+      {"missing/new.txt", false, true, false},
+  };
+  for (const auto& c : cases) {
+    request.pathMustExist = c.pathMustExist;
+    QString boxText;
+    QTimer boxCloser;  // closes any message box the accept shows
+    boxCloser.setSingleShot(true);
+    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxText = box->text();
+        box->reject();
+      }
+    });
+    bool stayedOpen = false;
+    const std::optional<QString> answer = Ask([&](QFileDialog& d) {
+      d.findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+      boxCloser.start(0);
+      static_cast<QDialog&>(d).accept();  // as the Save button does
+      stayedOpen = d.isVisible();
+    });
+    const QString path = dir.filePath(c.typed);
+    EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt) << c.typed;
+    EXPECT_EQ(stayedOpen, !c.accepted) << c.typed;
+    EXPECT_EQ(boxText.contains("指定されたパスが存在しません。"), c.refusalShown)
+        << c.typed << ": " << boxText.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace glyphmint

@@ -1,0 +1,410 @@
+#include "passwordfile/PasswordSave.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ScriptedSaveDialog.h"
+#include "support/FakeMessageBox.h"
+
+namespace glyphmint {
+namespace {
+
+TEST(FileErrorCode, MapsTheSystemErrorsOntoTheTable) {
+  const struct {
+    int error;
+    int code;
+  } cases[] = {
+      {ENOENT, 76},       {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61}, {EIO, 57},
+      {ENAMETOOLONG, 64}, {EBADF, 52},   {ENXIO, 68},  {ENODEV, 68}, {EACCES, 75},
+      {EPERM, 75},        {EROFS, 75},   {EISDIR, 75}, {EFBIG, 75},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileErrorCode(c.error), c.code) << std::strerror(c.error);
+}
+
+TEST(HandleFileError, ShowsTheRowOfTheCodeAsAWarning) {
+  const struct {
+    int code;
+    const char* message;
+    int buttons;
+  } rows[] = {
+      {52, "ファイル名が間違っています。", mb::kOkCancel},
+      {54, "このモードでは、ファイルを開けません。", mb::kOk},
+      {55, "ファイルは既に開かれています。", mb::kOkCancel},
+      {57, "内部ディスク エラーが発生しました。", mb::kOkCancel},
+      {61, "ディスクがいっぱいです。処理を続けますか ?", mb::kAbortRetryIgnore},
+      {62,
+       "ファイルの EOF 記号が標準とは異なります。または、EOF 記号を越えてデータを読み込もうと"
+       "しました。",
+       mb::kAbortRetryIgnore},
+      {64, "ファイル名が間違っています。", mb::kOkCancel},
+      {68, "デバイスが準備されていません。", mb::kRetryCancel},
+      {71, "ディスクをドライブに挿入してください。", mb::kOkCancel},
+      {76, "指定されたパスが存在しません。", mb::kOkCancel},
+  };
+  for (const auto& row : rows) {
+    test::FakeMessageBox messages;
+    HandleFileError(row.code, messages);
+    ASSERT_EQ(messages.calls.size(), 1u) << row.code;
+    EXPECT_EQ(messages.calls[0].text, row.message) << row.code;
+    EXPECT_EQ(messages.calls[0].style, row.buttons | mb::kIconWarning) << row.code;
+    EXPECT_EQ(messages.calls[0].title, "ディスク エラー") << row.code;
+  }
+}
+
+TEST(HandleFileError, TurnsTheAnswerIntoTheOutcome) {
+  const struct {
+    int code;
+    int answer;
+    std::int16_t outcome;
+  } cases[] = {
+      {76, mb::kIdOk, 0},     {68, mb::kIdRetry, 0}, {76, mb::kIdCancel, 1},
+      {61, mb::kIdIgnore, 1}, {61, mb::kIdAbort, 2}, {62, mb::kIdAbort, 2},
+  };
+  for (const auto& c : cases) {
+    test::FakeMessageBox messages;
+    messages.answers = {c.answer};
+    EXPECT_EQ(HandleFileError(c.code, messages), c.outcome) << c.code << " " << c.answer;
+  }
+  for (const int unlisted : {0, 53, 75, 100}) {
+    test::FakeMessageBox messages;
+    EXPECT_EQ(HandleFileError(unlisted, messages), 3) << unlisted;
+    EXPECT_TRUE(messages.calls.empty()) << unlisted;
+  }
+}
+
+TEST(UnexpectedErrorText, NamesTheCodeAndTheDescription) {
+  EXPECT_EQ(UnexpectedErrorText(75, "Is a directory"),
+            "予期しないエラー(75)が発生しました。\r\nIs a directory\r\nプログラムを終了します。");
+}
+
+TEST(TimeOfDayText, HasSecondsAndNoTimeZoneInEveryLocale) {
+  QStringList zoneNames = {"UTC", "GMT"};
+  const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
+  if (!zone.isEmpty()) zoneNames.append(zone);
+  for (const QLocale& locale :
+       QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+    const QString text = TimeOfDayText(locale, QTime(13, 5, 9));
+    EXPECT_NE(text, TimeOfDayText(locale, QTime(13, 5, 8))) << locale.name().toStdString();
+    for (const QString& name : zoneNames)
+      EXPECT_FALSE(text.contains(name))
+          << locale.name().toStdString() << ": " << text.toStdString();
+    EXPECT_FALSE(text.contains("()") || text.contains("[]")) << text.toStdString();
+    EXPECT_EQ(text, text.trimmed()) << locale.name().toStdString();
+  }
+}
+
+TEST(PasswordLine, JoinsTextDateAndTimeWithTabsAndEndsInCrLf) {
+  const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+  const struct {
+    const char* locale;
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"en_US", "Ab3$xyZ9", "Ab3$xyZ9\t3/5/24\t7:08:09 AM\r\n"},
+      {"de_DE", "Ab3$xyZ9", "Ab3$xyZ9\t05.03.24\t07:08:09\r\n"},
+      {"ja_JP", "Ab3$xyZ9", "Ab3$xyZ9\t2024/03/05\t7時08分09秒\r\n"},
+      {"zh_CN", "", "\t2024/3/5\t07:08:09\r\n"},
+      {"en_US", "a\tb\r\nc", "a\tb\r\nc\t3/5/24\t7:08:09 AM\r\n"},  // written unchanged
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PasswordLine(c.text, when, QLocale(c.locale)), QByteArray(c.line)) << c.locale;
+}
+
+TEST(ImmediateExit, EndsTheProcessWithoutItsExitHandlers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::fputs("exit handler ran", stderr); });
+        ImmediateExit().EndNow();
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE),
+      ::testing::Not(::testing::HasSubstr("exit handler")));
+}
+
+// Answers from a script and runs a hook before each box, so a test can change the world
+// while the user is being asked. A save that keeps asking fails the test instead of
+// retrying for ever: past a limit every box is answered with its "go on" button.
+class HookedMessages final : public MessageBoxService {
+ public:
+  int Show(const std::string& text, int style, const std::string& title) override {
+    if (beforeShow) beforeShow();
+    const int answer = fake.Show(text, style, title);
+    if (fake.calls.size() <= 20) return answer;
+    ADD_FAILURE() << "the save keeps asking: " << text;
+    switch (style & mb::kButtonMask) {
+      case mb::kAbortRetryIgnore:
+        return mb::kIdIgnore;
+      case mb::kOk:
+        return mb::kIdOk;
+      default:
+        return mb::kIdCancel;
+    }
+  }
+  test::FakeMessageBox fake;
+  std::function<void()> beforeShow;
+};
+
+class RecordingExit final : public ProgramExit {
+ public:
+  void EndNow() override { ++calls; }
+  int calls = 0;
+};
+
+// Answers each operation from a script (0 once the script is used up) and counts the calls.
+class ScriptedFile final : public PasswordFileIo {
+ public:
+  int Open(const QString&) override { return Next(opens, openResults); }
+  int Write(const QByteArray&) override { return Next(writes, writeResults); }
+  int Close() override { return Next(closes, closeResults); }
+
+  std::deque<int> openResults, writeResults, closeResults;
+  int opens = 0, writes = 0, closes = 0;
+
+ private:
+  static int Next(int& count, std::deque<int>& results) {
+    ++count;
+    if (results.empty()) return 0;
+    const int r = results.front();
+    results.pop_front();
+    return r;
+  }
+};
+
+class SaveTest : public ::testing::Test, public SaveHost {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  cCommonDlg& SaveDialog() override { return saveDialog; }
+  QString ResultText() const override { return result; }
+  void SetPasswordUnsaved(bool value) override { unsaved = value; }
+  // Each reading of the clock is one second later than the one before.
+  QDateTime Now() const override { return start.addSecs(clockReads++); }
+  MessageBoxService& Messages() override { return messages; }
+  PasswordFileIo& PasswordFile() override { return *file; }
+  ProgramExit& Exit() override { return exit; }
+
+  // Saves with the dialog confirming the path.
+  void SaveTo(const QString& path) {
+    dialog.answers.push_back(path);
+    cmdSave_Click(*this);
+  }
+
+  QByteArray Line(int clockRead, const QString& text = "Ab3$xyZ9") const {
+    return PasswordLine(text, start.addSecs(clockRead));
+  }
+
+  static QByteArray Contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+
+  // The codes of the file-error messages shown, told by their texts (-1 for any other).
+  std::vector<int> Codes() const {
+    const std::map<std::string, int> codeOf = {
+        {"ファイル名が間違っています。", 52},
+        {"ディスクがいっぱいです。処理を続けますか ?", 61},
+        {"指定されたパスが存在しません。", 76},
+    };
+    std::vector<int> codes;
+    for (const auto& call : messages.fake.calls) {
+      const auto it = codeOf.find(call.text);
+      codes.push_back(it == codeOf.end() ? -1 : it->second);
+    }
+    return codes;
+  }
+
+  QTemporaryDir dir;
+  test::ScriptedSaveDialog dialog;
+  cCommonDlg saveDialog{dialog};
+  QString result = "Ab3$xyZ9";
+  bool unsaved = true;
+  const QDateTime start{QDate(2024, 3, 5), QTime(7, 8, 9)};
+  mutable int clockReads = 0;
+  HookedMessages messages;
+  RecordingExit exit;
+  PosixPasswordFile realFile;
+  ScriptedFile scriptedFile;
+  PasswordFileIo* file = &realFile;
+};
+
+TEST_F(SaveTest, ACancelledDialogWritesNothingAndKeepsTheUnsavedMark) {
+  const QString path = dir.filePath("pw.txt");
+  dialog.answers = {std::nullopt};
+  cmdSave_Click(*this);
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_TRUE(unsaved);
+
+  SaveTo(path);
+  unsaved = true;  // a new password was made
+  dialog.answers = {std::nullopt};
+  cmdSave_Click(*this);
+  EXPECT_EQ(dialog.requests.back().fileName, path);
+  EXPECT_EQ(Contents(path), Line(0));
+  EXPECT_TRUE(unsaved);
+  EXPECT_TRUE(messages.fake.calls.empty());
+}
+
+TEST_F(SaveTest, AnExistingFileGetsOneLineMoreAndKeepsItsBytesAndMode) {
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old\tline\r\nno line end";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  ASSERT_TRUE(QFile::setPermissions(
+      path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+  SaveTo(path);
+  EXPECT_EQ(Contents(path), old + Line(0));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(unsaved);
+  EXPECT_TRUE(messages.fake.calls.empty());
+}
+
+TEST_F(SaveTest, ANewFileHoldsOneLineAndOnlyItsOwnerMayReadIt) {
+  const QString path = dir.filePath("new.txt");
+  const mode_t oldMask = ::umask(0);
+  SaveTo(path);
+  ::umask(oldMask);
+  EXPECT_EQ(Contents(path), Line(0));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(unsaved);
+}
+
+TEST_F(SaveTest, TwoSavesGiveTwoLinesEachWithItsOwnTime) {
+  const QString path = dir.filePath("pw.txt");
+  SaveTo(path);
+  EXPECT_FALSE(unsaved);
+  SaveTo(path);
+  EXPECT_EQ(dialog.requests.back().fileName, path);
+  EXPECT_EQ(Contents(path), Line(0) + Line(1));
+  EXPECT_FALSE(unsaved);
+}
+
+TEST_F(SaveTest, AnEmptyResultGivesALineBeginningWithTheTab) {
+  const QString path = dir.filePath("pw.txt");
+  result.clear();
+  SaveTo(path);
+  EXPECT_TRUE(Contents(path).startsWith('\t'));
+  EXPECT_EQ(Contents(path), Line(0, ""));
+}
+
+TEST_F(SaveTest, AFullDiskOffersAbortRetryAndIgnore) {
+  enum class Step { Write, Close };
+  const struct {
+    const char* what;
+    Step step;
+    std::vector<int> answers;
+    int messagesShown;
+    bool ended;
+  } cases[] = {
+      {"write, Ignore", Step::Write, {mb::kIdIgnore}, 1, false},
+      {"write, Retry then Ignore", Step::Write, {mb::kIdRetry, mb::kIdIgnore}, 2, false},
+      {"write, Abort", Step::Write, {mb::kIdAbort}, 1, true},
+      {"close, Ignore", Step::Close, {mb::kIdIgnore}, 1, false},
+      {"close, Retry then Ignore", Step::Close, {mb::kIdRetry, mb::kIdIgnore}, 2, false},
+      {"close, Abort", Step::Close, {mb::kIdAbort}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsaved = true;
+    clockReads = 0;
+    exit.calls = 0;
+    messages.fake.calls.clear();
+    messages.fake.answers.assign(c.answers.begin(), c.answers.end());
+    scriptedFile = ScriptedFile();
+    if (c.step == Step::Write) {
+      file = &realFile;
+      SaveTo("/dev/full");
+      EXPECT_EQ(clockReads, c.messagesShown);  // a retried write reads the clock anew
+    } else {
+      file = &scriptedFile;
+      scriptedFile.closeResults = {ENOSPC, ENOSPC};
+      SaveTo(dir.filePath("pw.txt"));
+      EXPECT_EQ(scriptedFile.closes, c.messagesShown);
+    }
+    EXPECT_EQ(Codes(), std::vector<int>(static_cast<size_t>(c.messagesShown), 61));
+    EXPECT_EQ(exit.calls, c.ended ? 1 : 0);
+    EXPECT_EQ(unsaved, c.ended);
+  }
+}
+
+TEST_F(SaveTest, AVanishedFolderIsOfferedAgainOrSkipped) {
+  const QString folder = dir.filePath("gone");
+  const QString path = folder + "/pw.txt";
+  const struct {
+    const char* what;
+    std::vector<int> answers;
+    bool folderBackOnFirstQuestion;
+    std::vector<int> codes;
+    bool written;
+  } cases[] = {
+      {"OK after the folder is back", {mb::kIdOk}, true, {76}, true},
+      {"OK, OK, then Cancel twice",
+       {mb::kIdOk, mb::kIdOk, mb::kIdCancel, mb::kIdCancel},
+       false,
+       {76, 76, 76, 52},
+       false},
+      {"Cancel skips every step", {mb::kIdCancel, mb::kIdCancel}, false, {76, 52}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    unsaved = true;
+    clockReads = 0;
+    messages.fake.calls.clear();
+    messages.fake.answers.assign(c.answers.begin(), c.answers.end());
+    messages.beforeShow = [&] {
+      if (c.folderBackOnFirstQuestion) QDir().mkpath(folder);
+    };
+    SaveTo(path);
+    EXPECT_EQ(Codes(), c.codes);
+    EXPECT_EQ(Contents(path), c.written ? Line(0) : QByteArray("<missing>"));
+    EXPECT_FALSE(unsaved);  // the save ran to its end, skipped steps and all
+    EXPECT_EQ(exit.calls, 0);
+  }
+}
+
+TEST_F(SaveTest, AFolderAsTheTargetEndsTheProgramWithTheUnexpectedErrorMessage) {
+  SaveTo(dir.path());
+  ASSERT_EQ(messages.fake.calls.size(), 1u);
+  const test::FakeMessageBox::Call& call = messages.fake.calls[0];
+  EXPECT_EQ(call.text, UnexpectedErrorText(75, QString::fromLocal8Bit(std::strerror(EISDIR))));
+  EXPECT_EQ(call.style, mb::kOk | mb::kIconError);
+  EXPECT_EQ(call.title, "Glyphmint");
+  EXPECT_EQ(exit.calls, 1);
+  EXPECT_EQ(clockReads, 0);  // nothing after the failed open ran
+  EXPECT_TRUE(unsaved);
+}
+
+TEST_F(SaveTest, AnUnlistedFailureOfALaterStepStopsTheSaveThere) {
+  file = &scriptedFile;
+  scriptedFile.writeResults = {EACCES};
+  SaveTo(dir.filePath("pw.txt"));
+  EXPECT_EQ(messages.fake.calls.size(), 1u);
+  EXPECT_EQ(exit.calls, 1);
+  EXPECT_EQ(scriptedFile.closes, 0);
+  EXPECT_TRUE(unsaved);
+}
+
+}  // namespace
+}  // namespace glyphmint

@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 
 #include "core/AppInfo.h"
+#include "settings/Settings.h"
 #include "ui/AboutBox.h"
 #include "ui/AppIcon.h"
 #include "ui/Clipboard.h"
@@ -384,13 +385,9 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void frmMain::LoadSettings() {
-  // Restoring the saved settings joins here.
-}
+void frmMain::LoadSettings() { glyphmint::LoadSettings(*this); }
 
-void frmMain::SaveSettings() {
-  // Writing the settings joins here.
-}
+void frmMain::SaveSettings() { glyphmint::SaveSettings(*this); }
 
 double frmMain::TwipsPerPixelX() const {
   const QScreen* s = screen();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/Random.h"
 #include "passwordfile/ScriptedSaveDialog.h"
+#include "settings/Settings.h"
 #include "support/FakeMessageBox.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
@@ -29,6 +31,11 @@ class RecordingExit final : public ProgramExit {
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every test has a settings file of its own.
+    ASSERT_TRUE(settingsDir.isValid());
+    IniFilePath = settingsDir.filePath("glyphmint.ini");
+    UserName = "tester";
+    WriteSettings();
     window = std::make_unique<frmMain>(
         MainWindowServices{box, clipboard, random, saveFileDialog, passwordFile, exit});
     window->Form_Load();
@@ -45,6 +52,9 @@ class MainWindowFixture : public ::testing::Test {
     window.reset();
   }
 
+  // Lets a test put a settings section in place before the window loads.
+  virtual void WriteSettings() {}
+
   // Sets the focus on a control and waits until it has it.
   void FocusOn(QWidget* w) {
     w->setFocus(Qt::OtherFocusReason);
@@ -52,6 +62,7 @@ class MainWindowFixture : public ::testing::Test {
     ASSERT_EQ(QApplication::focusWidget(), w);
   }
 
+  QTemporaryDir settingsDir;
   FakeMessageBox box;
   FakeClipboard clipboard;
   SystemRandom random;

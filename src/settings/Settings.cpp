@@ -1,0 +1,134 @@
+#include "settings/Settings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "core/Generator.h"
+#include "settings/IniFile.h"
+
+namespace glyphmint {
+
+QString IniFilePath;
+QString UserName;
+
+namespace {
+
+constexpr float kTwipsPerInch = 1440;
+
+QString Read(const char* key) { return ReadIniString(IniFilePath, UserName, QLatin1String(key)); }
+
+// The status is not looked at: a failed write only means that this run's settings are lost.
+void Write(const char* key, const QString& value) { WriteIniString(IniFilePath, UserName, QLatin1String(key), value); }
+
+// A place in twips as decimal text: "." as separator whatever the locale, no exponent, and
+// just as many digits as give the same number back ("600", "-15", "12.5").
+QString PlaceText(float twips) {
+  if (twips == 0) twips = 0;  // no "-0"
+  std::array<char, 128> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), twips, std::chars_format::fixed);
+  if (error != std::errc()) return {};
+  return QString::fromLatin1(buffer.data(), end - buffer.data());
+}
+
+// A saved place; nothing when the key is missing or its text is not a finite number.
+std::optional<float> ReadPlace(const char* key) {
+  const std::string text = Read(key).toStdString();
+  const char* const last = text.data() + text.size();
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? "On" : "Off"); }
+
+}  // namespace
+
+bool GetWorkAreaTwips(float& width, float& height) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const qreal dpiX = screen->logicalDotsPerInchX();
+  const qreal dpiY = screen->logicalDotsPerInchY();
+  if (!(dpiX > 0) || !(dpiY > 0)) return false;
+  const QRect area = screen->availableGeometry();
+  width = static_cast<float>(area.width() * (kTwipsPerInch / dpiX));
+  height = static_cast<float>(area.height() * (kTwipsPerInch / dpiY));
+  return true;
+}
+
+void LoadSettings(SettingsWindow& window, const WorkAreaSource& workArea) {
+  float areaWidth = 0;
+  float areaHeight = 0;
+  workArea(areaWidth, areaHeight);
+
+  const QString state = Read("Window");
+  if (state == QLatin1String("Maximized")) {
+    window.SetState(WindowState::Maximized);
+  } else if (state == QLatin1String("Minimized")) {
+    window.SetState(WindowState::Minimized);
+  } else if (state == QLatin1String("Normal") || state.isEmpty()) {
+    window.SetState(WindowState::Normal);
+    // A place beyond the work area, or none, centres the window; the work area's own offset
+    // is not added.
+    const std::optional<float> top = ReadPlace("Top");
+    window.SetTop(!top || *top > areaHeight ? (areaHeight - window.Height()) / 2 : *top);
+    const std::optional<float> left = ReadPlace("Left");
+    window.SetLeft(!left || *left > areaWidth ? (areaWidth - window.Width()) / 2 : *left);
+  }
+  // Any other state text leaves state and place as they are.
+
+  // A length that is not a plain run of digits counts as none; the window keeps it in range.
+  const QString length = Read("Length");
+  window.SetLengthText(ReadLengthDigits(length.toStdString()) ? length : QLatin1String(kDefaultLengthText));
+
+  // Only ever checks: "Off", "", "on" and the marks not named leave their boxes as they are.
+  // Each check runs the box's click rule, which keeps the mark master in step.
+  const SwitchSet& switches = window.Switches();
+  if (Read("Upper") == QLatin1String("On")) switches.chkU->SetValue(kChecked);
+  if (Read("Lower") == QLatin1String("On")) switches.chkL->SetValue(kChecked);
+  if (Read("Number") == QLatin1String("On")) switches.chkN->SetValue(kChecked);
+  for (const QChar c : Read("Mark")) {
+    for (CharSwitch* mark : switches.chkMD) {
+      if (QString::fromStdString(mark->Tag()) == c) {
+        mark->SetValue(kChecked);
+        break;
+      }
+    }
+  }
+}
+
+void SaveSettings(const SettingsWindow& window) {
+  const WindowState state = window.State();
+  if (state == WindowState::Maximized) {
+    Write("Window", QLatin1String("Maximized"));
+  } else if (state == WindowState::Minimized) {
+    Write("Window", QLatin1String("Minimized"));
+  } else {
+    // Only the normal state writes the place, so a maximized or minimized close keeps the
+    // place of an earlier normal one.
+    Write("Window", QLatin1String("Normal"));
+    Write("Top", PlaceText(window.Top()));
+    Write("Left", PlaceText(window.Left()));
+  }
+  Write("Length", window.LengthText());
+
+  const SwitchSet& switches = window.Switches();
+  Write("Upper", OnOff(switches.chkU));
+  Write("Lower", OnOff(switches.chkL));
+  Write("Number", OnOff(switches.chkN));
+  // The checked marks in index order, which is ascending character order; an empty value
+  // when none is checked.
+  QString marks;
+  for (const CharSwitch* mark : switches.chkMD) {
+    if (mark->Value() == kChecked) marks += QString::fromStdString(mark->Tag());
+  }
+  Write("Mark", marks);
+}
+
+}  // namespace glyphmint

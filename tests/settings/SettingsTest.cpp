@@ -1,0 +1,408 @@
+#include "settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/Generator.h"
+#include "core/Switches.h"
+#include "settings/IniFile.h"
+
+namespace glyphmint {
+namespace {
+
+const std::string kExample =
+    "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nUpper=On\r\nLower=On\r\nNumber=On\r\n"
+    "Mark=#%&-=_\r\n";
+
+// The main window as the settings see it, on plain switches. Until LoadSettings runs it shows
+// a place of its own, so that a place left alone can be told from one that was set.
+class FakeWindow final : public SettingsWindow {
+ public:
+  WindowState State() const override { return state; }
+  void SetState(WindowState value) override {
+    state = value;
+    ++stateSets;
+  }
+  float Top() const override { return top; }
+  float Left() const override { return left; }
+  float Width() const override { return width; }
+  float Height() const override { return height; }
+  void SetTop(float twips) override {
+    top = twips;
+    ++placeSets;
+  }
+  void SetLeft(float twips) override {
+    left = twips;
+    ++placeSets;
+  }
+  QString LengthText() const override { return length; }
+  // The length box's change rule: above 12 becomes "12", below 5 becomes "5".
+  void SetLengthText(const QString& text) override {
+    length = text;
+    if (const std::optional<int> n = ReadLengthDigits(text.toStdString())) {
+      if (*n > kMaxLength) length = QString::number(kMaxLength);
+      if (*n < kMinLength) length = QString::number(kMinLength);
+    }
+  }
+  const SwitchSet& Switches() const override { return switches.Set(); }
+
+  // The indexes of the checked mark switches.
+  std::set<int> CheckedMarks() {
+    std::set<int> marks;
+    for (int i = 0; i < kMarkCount; ++i) {
+      if (switches.MD(i).Value() == kChecked) marks.insert(i);
+    }
+    return marks;
+  }
+
+  WindowState state = WindowState::Normal;
+  float top = 111;
+  float left = 222;
+  float width = 4000;
+  float height = 3000;
+  QString length;
+  int stateSets = 0;
+  int placeSets = 0;
+  PlainSwitches switches;
+};
+
+int MarkIndex(char tag) {
+  for (int i = 0; i < kMarkCount; ++i) {
+    if (kMarkTags[static_cast<std::size_t>(i)] == tag) return i;
+  }
+  return -1;
+}
+
+WorkAreaSource Area(float width, float height) {
+  return [width, height](float& w, float& h) {
+    w = width;
+    h = height;
+    return true;
+  };
+}
+const WorkAreaSource kNoArea = [](float&, float&) { return false; };
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IniFilePath = dir_.filePath("Glyphmint.ini");
+    UserName = "user";
+  }
+  void TearDown() override {
+    IniFilePath.clear();
+    UserName.clear();
+  }
+  void Put(const std::string& bytes) const {
+    QFile file(IniFilePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+  std::string Get() const {
+    QFile file(IniFilePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(no file)");
+  }
+  QString Saved(const char* key) const { return ReadIniString(IniFilePath, UserName, key); }
+
+  QTemporaryDir dir_;
+  const WorkAreaSource area_ = Area(12000, 9000);
+};
+
+TEST_F(SettingsTest, WithoutAFileTheWindowIsCentredWithLength8AndNothingChecked) {
+  FakeWindow w;
+  LoadSettings(w, area_);
+  EXPECT_EQ(w.state, WindowState::Normal);
+  EXPECT_EQ(w.top, (9000 - 3000) / 2);
+  EXPECT_EQ(w.left, (12000 - 4000) / 2);
+  EXPECT_EQ(w.length, "8");
+  EXPECT_FALSE(AnyClassChecked(w.switches.Set()));
+  EXPECT_TRUE(w.CheckedMarks().empty());
+  EXPECT_FALSE(QFile::exists(IniFilePath));
+}
+
+TEST_F(SettingsTest, AppliesTheSavedSectionAndDoesSoAgainOnAReload) {
+  Put(kExample + "[other]\r\nTop=1\r\nLength=12\r\n");
+  FakeWindow w;
+  LoadSettings(w, area_);
+  const auto expectSaved = [&w] {
+    EXPECT_EQ(w.state, WindowState::Normal);
+    EXPECT_EQ(w.top, 600);
+    EXPECT_EQ(w.left, 900);
+    EXPECT_EQ(w.length, "8");
+    EXPECT_EQ(w.switches.U().Value(), kChecked);
+    EXPECT_EQ(w.switches.L().Value(), kChecked);
+    EXPECT_EQ(w.switches.N().Value(), kChecked);
+    EXPECT_EQ(w.CheckedMarks(),
+              (std::set{MarkIndex('#'), MarkIndex('%'), MarkIndex('&'), MarkIndex('-'), MarkIndex('='), MarkIndex('_')}));
+    EXPECT_EQ(w.switches.M().Value(), kMixed);
+  };
+  expectSaved();
+
+  // What a create request finds when the user moved the window and cleared every box.
+  w.top = 5;
+  w.left = 5;
+  w.SetLengthText("11");
+  w.switches.U().Click();
+  w.switches.L().Click();
+  w.switches.N().Click();
+  w.switches.M().SetValue(kCleared);
+  ASSERT_FALSE(AnyClassChecked(w.switches.Set()));
+  LoadSettings(w, area_);
+  expectSaved();
+}
+
+TEST_F(SettingsTest, WindowStatesAreComparedExactly) {
+  const struct {
+    const char* saved;
+    std::optional<WindowState> set;  // nothing: state and place are left as they are
+  } cases[] = {{"Maximized", WindowState::Maximized},
+               {"Minimized", WindowState::Minimized},
+               {"maximized", std::nullopt},
+               {"Hidden", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Put("[user]\r\nWindow=" + std::string(c.saved) + "\r\nTop=600\r\nLeft=900\r\nLength=20\r\nUpper=On\r\n");
+    FakeWindow w;
+    w.state = WindowState::Minimized;  // so that leaving the state alone shows
+    LoadSettings(w, area_);
+    EXPECT_EQ(w.state, c.set.value_or(WindowState::Minimized));
+    EXPECT_EQ(w.stateSets, c.set ? 1 : 0);
+    // Top and Left belong to the normal state only.
+    EXPECT_EQ(w.placeSets, 0);
+    EXPECT_EQ(w.top, 111);
+    EXPECT_EQ(w.left, 222);
+    // The rest of the section applies all the same.
+    EXPECT_EQ(w.length, "12");
+    EXPECT_EQ(w.switches.U().Value(), kChecked);
+  }
+}
+
+TEST_F(SettingsTest, APlaceBeyondTheWorkAreaOrNotANumberIsCentred) {
+  // Work area 12000 x 9000, window 4000 x 3000: centred at top 3000, left 4000.
+  const struct {
+    std::optional<std::string> top, left;  // nothing: key missing
+    float expectedTop, expectedLeft;
+  } cases[] = {
+      {std::nullopt, std::nullopt, 3000, 4000},
+      {"", "", 3000, 4000},
+      {"9001", "12001", 3000, 4000},
+      {"9000", "12000", 9000, 12000},
+      {"-15", "-20000", -15, -20000},
+      {"0", "12.5", 0, 12.5f},
+      {"abc", "12,5", 3000, 4000},
+      {"nan", "inf", 3000, 4000},
+      {"1 2", "+5", 3000, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.top.value_or("(none)") + " / " + c.left.value_or("(none)"));
+    std::string file = "[user]\r\nWindow=Normal\r\n";
+    if (c.top) file += "Top=" + *c.top + "\r\n";
+    if (c.left) file += "Left=" + *c.left + "\r\n";
+    Put(file);
+    FakeWindow w;
+    LoadSettings(w, area_);
+    EXPECT_EQ(w.top, c.expectedTop);
+    EXPECT_EQ(w.left, c.expectedLeft);
+  }
+}
+
+TEST_F(SettingsTest, WithoutAWorkAreaOnlyPlacesOfZeroOrLessAreUsed) {
+  const struct {
+    const char* saved;
+    float expectedTop, expectedLeft;  // window 4000 x 3000
+  } cases[] = {{"", -1500, -2000}, {"5", -1500, -2000}, {"0", 0, 0}, {"-20", -20, -20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Put("[user]\r\nTop=" + std::string(c.saved) + "\r\nLeft=" + c.saved + "\r\n");
+    FakeWindow w;
+    LoadSettings(w, kNoArea);
+    EXPECT_EQ(w.state, WindowState::Normal);
+    EXPECT_EQ(w.top, c.expectedTop);
+    EXPECT_EQ(w.left, c.expectedLeft);
+  }
+}
+
+TEST_F(SettingsTest, TheLengthGoesThroughTheLengthBox) {
+  const struct {
+    std::optional<std::string> saved;
+    const char* shown;
+  } cases[] = {{"20", "12"},  {"3", "5"},    {"07", "07"}, {"", "8"},
+               {std::nullopt, "8"}, {"abc", "8"}, {"-3", "8"},  {" 9 ", "9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved.value_or("(none)"));
+    Put(c.saved ? "[user]\r\nLength=" + *c.saved + "\r\n" : "[user]\r\n");
+    FakeWindow w;
+    LoadSettings(w, area_);
+    EXPECT_EQ(w.length, c.shown);
+  }
+}
+
+TEST_F(SettingsTest, LoadingOnlyEverChecksBoxes) {
+  Put("[user]\r\nUpper=on\r\nLower=ON\r\nNumber=Off\r\nMark=!\r\n");
+  FakeWindow w;
+  w.switches.N().Click();
+  w.switches.MD(31).Click();
+  LoadSettings(w, area_);
+  EXPECT_EQ(w.switches.U().Value(), kCleared);
+  EXPECT_EQ(w.switches.L().Value(), kCleared);
+  EXPECT_EQ(w.switches.N().Value(), kChecked);
+  EXPECT_EQ(w.CheckedMarks(), (std::set{0, 31}));
+  EXPECT_EQ(w.switches.M().Value(), kMixed);
+}
+
+TEST_F(SettingsTest, MarkCharactersCheckTheirBoxes) {
+  std::string all;
+  std::set<int> allIndexes;
+  for (int i = 0; i < kMarkCount; ++i) {
+    all += kMarkTags[static_cast<std::size_t>(i)];
+    allIndexes.insert(i);
+  }
+  const struct {
+    std::string saved;
+    std::set<int> checked;
+    std::int16_t master;
+  } cases[] = {
+      {"!~", {0, 31}, kMixed},
+      {"aZ9 !!", {0}, kMixed},
+      {"\"", {MarkIndex('"')}, kMixed},
+      {"xyz", {}, kCleared},
+      {all, allIndexes, kChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    Put("[user]\r\nMark=" + c.saved + "\r\n");
+    FakeWindow w;
+    LoadSettings(w, area_);
+    EXPECT_EQ(w.CheckedMarks(), c.checked);
+    EXPECT_EQ(w.switches.M().Value(), c.master);
+  }
+}
+
+TEST_F(SettingsTest, SavesTheKeysInTheirOrder) {
+  FakeWindow w;
+  w.top = 600;
+  w.left = 900;
+  w.length = "8";
+  w.switches.U().Click();
+  w.switches.L().Click();
+  w.switches.N().Click();
+  for (const char tag : std::string("#%&-=_")) w.switches.MD(MarkIndex(tag)).Click();
+  SaveSettings(w);
+  EXPECT_EQ(Get(), kExample);
+
+  // "On" is the checked value only; no checked mark writes an empty "Mark".
+  w.switches.U().SetValue(kMixed);
+  w.switches.M().SetValue(kCleared);
+  w.length.clear();
+  SaveSettings(w);
+  EXPECT_EQ(Get(),
+            "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=\r\nUpper=Off\r\nLower=On\r\nNumber=On\r\n"
+            "Mark=\r\n");
+}
+
+TEST_F(SettingsTest, PlacesAreWrittenAsPlainDecimalsWhateverTheLocale) {
+  const QLocale oldDefault;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    float place;
+    const char* text;
+  } cases[] = {{600, "600"}, {-15, "-15"}, {12.5f, "12.5"}, {0.1f, "0.1"}, {-0.0f, "0"}, {1e7f, "10000000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeWindow w;
+    w.top = c.place;
+    w.left = c.place;
+    SaveSettings(w);
+    EXPECT_EQ(Saved("Top"), c.text);
+    EXPECT_EQ(Saved("Left"), c.text);
+    FakeWindow back;
+    LoadSettings(back, Area(1e9f, 1e9f));
+    EXPECT_EQ(back.top, c.place);
+    EXPECT_EQ(back.left, c.place);
+  }
+  QLocale::setDefault(oldDefault);
+}
+
+TEST_F(SettingsTest, AMaximizedOrMinimizedSaveKeepsTheOlderPlace) {
+  for (const WindowState state : {WindowState::Maximized, WindowState::Minimized}) {
+    Put(kExample);
+    FakeWindow w;
+    w.state = state;
+    w.top = 1;
+    w.left = 2;
+    SaveSettings(w);
+    EXPECT_EQ(Saved("Window"), state == WindowState::Maximized ? "Maximized" : "Minimized");
+    EXPECT_EQ(Saved("Top"), "600");
+    EXPECT_EQ(Saved("Left"), "900");
+
+    w.state = WindowState::Normal;
+    SaveSettings(w);
+    EXPECT_EQ(Saved("Window"), "Normal");
+    EXPECT_EQ(Saved("Top"), "1");
+    EXPECT_EQ(Saved("Left"), "2");
+  }
+}
+
+TEST_F(SettingsTest, AllMarksComeBackWithTheMasterChecked) {
+  FakeWindow first;
+  first.switches.M().Click();
+  ASSERT_EQ(first.CheckedMarks().size(), static_cast<std::size_t>(kMarkCount));
+  SaveSettings(first);
+  EXPECT_EQ(Saved("Mark"), "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+
+  FakeWindow next;
+  LoadSettings(next, area_);
+  EXPECT_EQ(next.CheckedMarks().size(), static_cast<std::size_t>(kMarkCount));
+  EXPECT_EQ(next.switches.M().Value(), kChecked);
+}
+
+TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
+  // A first run's file, then edited the way users do: capitals, blanks around "=", comments
+  // and a section of another program.
+  const std::string head = "; settings of another program\r\n[Other]\r\nWindow=Maximized\r\nMark=!\r\n\r\n";
+  Put(head +
+      "[USER]\r\n  WINDOW = Normal\r\nTOP = 1200\r\nleft=\t1500\r\nLength = 10\r\nUPPER=On\r\nLower = Off\r\n"
+      "number=On\r\nMARK = !~\r\n; end\r\n");
+  FakeWindow w;
+  LoadSettings(w, area_);
+  EXPECT_EQ(w.state, WindowState::Normal);
+  EXPECT_EQ(w.top, 1200);
+  EXPECT_EQ(w.left, 1500);
+  EXPECT_EQ(w.length, "10");
+  EXPECT_EQ(w.switches.U().Value(), kChecked);
+  EXPECT_EQ(w.switches.L().Value(), kCleared);
+  EXPECT_EQ(w.switches.N().Value(), kChecked);
+  EXPECT_EQ(w.CheckedMarks(), (std::set{0, 31}));
+
+  w.length = "11";
+  w.switches.L().Click();
+  SaveSettings(w);
+  EXPECT_EQ(Get(), head +
+                       "[USER]\r\nWINDOW=Normal\r\nTOP=1200\r\nleft=1500\r\nLength=11\r\nUPPER=On\r\nLower=On\r\n"
+                       "number=On\r\nMARK=!~\r\n; end\r\n");
+}
+
+TEST_F(SettingsTest, TheWorkAreaIsThePrimaryScreensInTwips) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "needs the offscreen platform's screen";
+  // The offscreen screen: 800 x 800 pixels at 96 dots per inch, 15 twips to the pixel.
+  float width = 0;
+  float height = 0;
+  ASSERT_TRUE(GetWorkAreaTwips(width, height));
+  EXPECT_EQ(width, 12000);
+  EXPECT_EQ(height, 12000);
+
+  FakeWindow w;
+  LoadSettings(w);
+  EXPECT_EQ(w.top, (12000 - 3000) / 2);
+  EXPECT_EQ(w.left, (12000 - 4000) / 2);
+}
+
+}  // namespace
+}  // namespace glyphmint

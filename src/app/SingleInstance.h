@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include <QLocalServer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLocalSocket;
+class QLockFile;
+class QWidget;
+
+namespace glyphmint {
+
+// One running instance per user. The running instance holds a lock file in the user's
+// runtime directory and listens on a local socket there that only the user can reach; both
+// are named after the application title and the user id. A later start finds the lock taken,
+// asks the running instance over the socket to bring its window forward, and ends.
+class InstanceGuard : public QObject {
+  Q_OBJECT
+
+ public:
+  // Works out the lock and socket paths from the runtime directory at the time of the call.
+  explicit InstanceGuard(QObject* parent = nullptr);
+  ~InstanceGuard() override;
+
+  // True when this process is now the running instance (or no runtime directory can be used
+  // for the check, in which case it runs unguarded). False when another instance runs: it
+  // has been asked to come forward, and this process should end.
+  bool TryBecomePrimary();
+
+  // The window brought forward on request while no modal window is open.
+  void SetMainWindow(QWidget* window);
+
+  QString LockPath() const { return lockPath_; }
+  QString ServerPath() const { return serverPath_; }
+
+ private:
+  bool AskRunningInstance() const;
+  void Listen();
+  void Serve(QLocalSocket* client);
+  void BringForward();
+
+  QString lockPath_;
+  QString serverPath_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer server_;
+  QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace glyphmint

@@ -1,0 +1,42 @@
+// The program's entry point: single-instance check, the settings file's path and section,
+// then the windows.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "app/SingleInstance.h"
+#include "app/StartupValues.h"
+#include "core/AppInfo.h"
+#include "settings/Settings.h"
+#include "ui/Startup.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
+  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                              .arg(glyphmint::kVersionMajor)
+                                              .arg(glyphmint::kVersionMinor)
+                                              .arg(glyphmint::kVersionRevision));
+
+  // A later start hands over to the running instance and ends before any window or the
+  // settings file is touched.
+  glyphmint::InstanceGuard guard;
+  if (!guard.TryBecomePrimary()) return 0;
+
+  // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
+  // program; without the translation they stay English.
+  QTranslator qtTranslation;
+  if (qtTranslation.load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTranslation);
+  }
+
+  // Fixed before any window loads: the main window's load reads the settings.
+  glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
+  glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
+
+  guard.SetMainWindow(glyphmint::OpenMainWindow());
+  return QApplication::exec();
+}

@@ -2,13 +2,12 @@
 
 #include <memory>
 
-#include <QLocalServer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 class QWidget;
 
 namespace glyphmint {
@@ -17,6 +16,8 @@ namespace glyphmint {
 // runtime directory and listens on a local socket there that only the user can reach; both
 // are named after the application title and the user id. A later start finds the lock taken,
 // asks the running instance over the socket to bring its window forward, and ends.
+// The socket is a plain Unix-domain stream socket watched through Qt's event loop, which keeps
+// Qt's network module (and the libraries it brings along) out of every start.
 class InstanceGuard : public QObject {
   Q_OBJECT
 
@@ -39,13 +40,15 @@ class InstanceGuard : public QObject {
  private:
   bool AskRunningInstance() const;
   void Listen();
-  void Serve(QLocalSocket* client);
+  void AcceptClients();
+  void Serve(int client);
   void BringForward();
 
   QString lockPath_;
   QString serverPath_;
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer server_;
+  int serverFd_ = -1;
+  QSocketNotifier* serverNotifier_ = nullptr;
   QPointer<QWidget> mainWindow_;
 };
 

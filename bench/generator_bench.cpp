@@ -41,38 +41,39 @@ void BM_RandomCharCodeDefaultSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomCharCodeDefaultSelection);
 
-void BM_CreateAll94Length12(benchmark::State& state) {
+// Whole create requests of the given length on the selection that select() makes.
+template <typename Select>
+void RunCreateRequests(benchmark::State& state, const char* length, Select select) {
   PlainSwitches s;
   SystemRandom random;
   clsChars chars(s.Set(), random);
-  s.U().SetValue(kChecked);
-  s.L().SetValue(kChecked);
-  s.N().SetValue(kChecked);
-  s.M().SetValue(kChecked);
-  BenchHost host("12");
+  select(s);
+  BenchHost host(length);
   for (auto _ : state) {
     cmdCreate_Click(host, chars);
     benchmark::DoNotOptimize(host.Result().data());
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_CreateAll94Length12(benchmark::State& state) {
+  RunCreateRequests(state, "12", [](PlainSwitches& s) {
+    s.U().SetValue(kChecked);
+    s.L().SetValue(kChecked);
+    s.N().SetValue(kChecked);
+    s.M().SetValue(kChecked);
+  });
+}
 BENCHMARK(BM_CreateAll94Length12);
 
 // The slowest case for coverage: one mark among 63 characters must turn up in 5 draws.
 void BM_CreateLength5OneMark(benchmark::State& state) {
-  PlainSwitches s;
-  SystemRandom random;
-  clsChars chars(s.Set(), random);
-  s.U().SetValue(kChecked);
-  s.L().SetValue(kChecked);
-  s.N().SetValue(kChecked);
-  s.MD(0).SetValue(kChecked);
-  BenchHost host("5");
-  for (auto _ : state) {
-    cmdCreate_Click(host, chars);
-    benchmark::DoNotOptimize(host.Result().data());
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunCreateRequests(state, "5", [](PlainSwitches& s) {
+    s.U().SetValue(kChecked);
+    s.L().SetValue(kChecked);
+    s.N().SetValue(kChecked);
+    s.MD(0).SetValue(kChecked);
+  });
 }
 BENCHMARK(BM_CreateLength5OneMark);
 

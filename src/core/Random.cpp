@@ -16,12 +16,16 @@ SystemRandom::~SystemRandom() {
 
 unsigned SystemRandom::UniformBelow(unsigned bound) {
   if (bound == 0 || bound > 256) throw std::invalid_argument("UniformBelow: bound must be 1 to 256");
-  // Only the bytes below the largest multiple of bound are used: each residue then has
-  // exactly the same number of bytes mapping to it.
-  const unsigned limit = 256 - 256 % bound;
+  if (bound != bound_) {
+    bound_ = bound;
+    threshold_ = 256 % bound;
+  }
+  // byte * bound covers the 256 * bound products; its high byte is the result. The products
+  // whose low byte lies below the threshold are the surplus that would favour some results,
+  // so those bytes are drawn again (Lemire's multiply-and-shift, free of divisions).
   for (;;) {
-    const unsigned b = NextByte();
-    if (b < limit) return b % bound;
+    const unsigned product = NextByte() * bound;
+    if ((product & 0xFFu) >= threshold_) return product >> 8;
   }
 }
 

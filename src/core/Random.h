@@ -16,7 +16,7 @@ class RandomSource {
 
 // The operating system's cryptographically secure generator (getrandom(2)). Nothing is
 // seeded from the clock, so no run can be reproduced from its start time. Bytes are
-// fetched in blocks and mapped to a range by rejection, so no value is favoured.
+// fetched in blocks and mapped to a range with rejection, so no value is favoured.
 class SystemRandom final : public RandomSource {
  public:
   SystemRandom() = default;
@@ -32,6 +32,8 @@ class SystemRandom final : public RandomSource {
 
   std::array<std::uint8_t, 512> buffer_{};
   std::size_t next_ = buffer_.size();
+  unsigned bound_ = 0;      // the bound the threshold was worked out for
+  unsigned threshold_ = 0;  // 256 % bound_
 };
 
 }  // namespace glyphmint

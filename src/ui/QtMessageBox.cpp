@@ -68,10 +68,10 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   const std::vector<ButtonSpec> specs = ButtonsFor(style);
   std::vector<QPushButton*> buttons;
   QPushButton* escape = nullptr;
-  for (const ButtonSpec& spec : specs) {
-    QPushButton* b = box.addButton(spec.button);
+  for (const ButtonSpec& entry : specs) {
+    QPushButton* b = box.addButton(entry.button);
     buttons.push_back(b);
-    if (spec.result == mb::kIdCancel || specs.size() == 1) escape = b;
+    if (entry.result == mb::kIdCancel || specs.size() == 1) escape = b;
   }
   box.setDefaultButton(buttons.front());
   if (escape != nullptr) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,10 +60,17 @@ QStringList ProportionalFaces() {
   return {U8("ＭＳ Ｐゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")};
 }
 
-// A font of the given faces in order of preference, normal weight, upright and plain.
+// A font of the given faces in order of preference, normal weight, upright and plain. Faces
+// that are not installed are left out of the request: looking for a missing face sends the
+// font matching through a slow fallback search, which alone made the window start markedly
+// later. With none of them installed the request stays whole and the style hint decides.
 QFont JapaneseFont(const QStringList& families, double points, bool fixedPitch) {
+  QStringList installed;
+  for (const QString& family : families) {
+    if (QFontDatabase::hasFamily(family)) installed.append(family);
+  }
   QFont font;
-  font.setFamilies(families);
+  font.setFamilies(installed.isEmpty() ? families : installed);
   font.setPointSizeF(points);
   font.setWeight(QFont::Normal);
   font.setItalic(false);

@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "core/Generator.h"
+#include "support/PlainSwitches.h"
 
 namespace {
 
 using namespace glyphmint;
+using test::PlainSwitches;
 
 class SilentBox final : public MessageBoxService {
  public:

@@ -40,22 +40,4 @@ bool AnyClassChecked(const SwitchSet& switches) {
   return !(u == 0 && l == 0 && n == 0 && m == 0);
 }
 
-void PlainSwitch::SetValue(std::int16_t value) {
-  if (value == value_) return;
-  value_ = value;
-  if (rule_) rule_();
-}
-
-PlainSwitches::PlainSwitches() {
-  set_.chkU = &u_;
-  set_.chkL = &l_;
-  set_.chkN = &n_;
-  set_.chkM = &m_;
-  for (std::size_t i = 0; i < marks_.size(); ++i) {
-    marks_[i] = std::make_unique<PlainSwitch>(std::string(1, kMarkTags[i]));
-    set_.chkMD[i] = marks_[i].get();
-  }
-  WireClickRules(set_);
-}
-
 }  // namespace glyphmint

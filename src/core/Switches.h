@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace glyphmint {
@@ -50,44 +49,5 @@ void chkMD_Click(const SwitchSet& switches, int index);
 void WireClickRules(const SwitchSet& switches);
 // True when any of the four class switches is not cleared (a mixed master counts).
 bool AnyClassChecked(const SwitchSet& switches);
-
-// A switch without a window: the model itself.
-class PlainSwitch final : public CharSwitch {
- public:
-  explicit PlainSwitch(std::string tag = {}) : tag_(std::move(tag)) {}
-
-  std::int16_t Value() const override { return value_; }
-  void SetValue(std::int16_t value) override;
-  const std::string& Tag() const override { return tag_; }
-  void SetClickRule(ClickRule rule) override { rule_ = std::move(rule); }
-
-  // A user's click: a checked switch becomes cleared, any other becomes checked.
-  void Click() { SetValue(value_ == kChecked ? kCleared : kChecked); }
-
- private:
-  std::int16_t value_ = kCleared;
-  std::string tag_;
-  ClickRule rule_;
-};
-
-// The 36 switches as plain objects, tagged and wired like the window's.
-class PlainSwitches {
- public:
-  PlainSwitches();
-  PlainSwitches(const PlainSwitches&) = delete;
-  PlainSwitches& operator=(const PlainSwitches&) = delete;
-
-  const SwitchSet& Set() const { return set_; }
-  PlainSwitch& U() { return u_; }
-  PlainSwitch& L() { return l_; }
-  PlainSwitch& N() { return n_; }
-  PlainSwitch& M() { return m_; }
-  PlainSwitch& MD(int index) { return *marks_.at(static_cast<std::size_t>(index)); }
-
- private:
-  PlainSwitch u_, l_, n_, m_;
-  std::array<std::unique_ptr<PlainSwitch>, kMarkCount> marks_;
-  SwitchSet set_;
-};
 
 }  // namespace glyphmint

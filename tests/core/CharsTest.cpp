@@ -5,9 +5,12 @@
 #include <set>
 
 #include "support/ScriptedRandom.h"
+#include "support/PlainSwitches.h"
 
 namespace glyphmint {
 namespace {
+
+using test::PlainSwitches;
 
 using test::ForChar;
 using test::ScriptedRandom;

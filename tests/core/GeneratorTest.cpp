@@ -7,9 +7,12 @@
 #include "core/AppInfo.h"
 #include "support/FakeMessageBox.h"
 #include "support/ScriptedRandom.h"
+#include "support/PlainSwitches.h"
 
 namespace glyphmint {
 namespace {
+
+using test::PlainSwitches;
 
 using test::FakeMessageBox;
 using test::ForChar;

@@ -6,9 +6,12 @@
 #include <stdexcept>
 
 #include "core/Chars.h"
+#include "support/PlainSwitches.h"
 
 namespace glyphmint {
 namespace {
+
+using test::PlainSwitches;
 
 // Pearson's statistic of observed counts against equal expected counts.
 template <std::size_t N>

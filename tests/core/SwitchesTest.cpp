@@ -1,4 +1,5 @@
 #include "core/Switches.h"
+#include "support/PlainSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 
 namespace glyphmint {
 namespace {
+
+using test::PlainSwitches;
+using test::PlainSwitch;
 
 int CheckedMarks(PlainSwitches& s) {
   int n = 0;

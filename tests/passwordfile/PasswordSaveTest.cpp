@@ -20,9 +20,12 @@
 
 #include "ScriptedSaveDialog.h"
 #include "support/FakeMessageBox.h"
+#include "support/RecordingExit.h"
 
 namespace glyphmint {
 namespace {
+
+using test::RecordingExit;
 
 TEST(FileErrorCode, MapsTheSystemErrorsOntoTheTable) {
   const struct {
@@ -157,12 +160,6 @@ class HookedMessages final : public MessageBoxService {
   }
   test::FakeMessageBox fake;
   std::function<void()> beforeShow;
-};
-
-class RecordingExit final : public ProgramExit {
- public:
-  void EndNow() override { ++calls; }
-  int calls = 0;
 };
 
 // Answers each operation from a script (0 once the script is used up) and counts the calls.

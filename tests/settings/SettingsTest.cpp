@@ -14,9 +14,12 @@
 #include "core/Generator.h"
 #include "core/Switches.h"
 #include "settings/IniFile.h"
+#include "support/PlainSwitches.h"
 
 namespace glyphmint {
 namespace {
+
+using test::PlainSwitches;
 
 const std::string kExample =
     "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nUpper=On\r\nLower=On\r\nNumber=On\r\n"

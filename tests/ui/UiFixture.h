@@ -10,6 +10,7 @@
 #include "passwordfile/ScriptedSaveDialog.h"
 #include "settings/Settings.h"
 #include "support/FakeMessageBox.h"
+#include "support/RecordingExit.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
 
@@ -19,12 +20,6 @@ class FakeClipboard final : public ClipboardService {
  public:
   void SetPasswordText(const QString& text) override { texts.push_back(text); }
   std::vector<QString> texts;
-};
-
-class RecordingExit final : public ProgramExit {
- public:
-  void EndNow() override { ++calls; }
-  int calls = 0;
 };
 
 // A loaded and shown main window with fake message boxes and clipboard.

@@ -1,6 +1,7 @@
 #include "passwordfile/CommonDialog.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -40,7 +41,9 @@ class PathCheckingFileDialog final : public QFileDialog {
 
 std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
   PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
-  dialog.setOptions(request.options | QFileDialog::DontUseNativeDialog);
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+  dialog.setOptions(options);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(request.nameFilters);
@@ -83,12 +86,6 @@ QStringList NameFiltersOf(const QString& dialogFilter) {
   return filters;
 }
 
-QFileDialog::Options QtOptionsOf(std::int32_t flags) {
-  QFileDialog::Options options;
-  if (!(flags & ofn::kOverwritePrompt)) options |= QFileDialog::DontConfirmOverwrite;
-  return options;
-}
-
 cCommonDlg::cCommonDlg(SaveFileDialog& dialog)
     : dialog_(dialog),
       dialogFilter_(QStringLiteral("All Files (*.*)") + kNul + QStringLiteral("*.*") + kNul),
@@ -113,7 +110,8 @@ void cCommonDlg::ShowSave() {
     // The name buffer holds MaxFileSize characters with its terminating NUL.
     request.fileName = fileName_.left(maxFileSize_ - 1);
     request.defaultSuffix = defaultExt_.section(kNul, 0, 0);
-    request.options = QtOptionsOf(flags_);
+    // Qt's dialog has no read-only check box, so kHideReadOnly needs nothing.
+    request.confirmOverwrite = (flags_ & ofn::kOverwritePrompt) != 0;
     request.pathMustExist = (flags_ & ofn::kPathMustExist) != 0;
 
     const std::optional<QString> chosen = dialog_.Ask(request);

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +36,8 @@ struct SaveFileRequest {
   QString directory;
   QString fileName;  // pre-filled name; empty for none
   QString defaultSuffix;
-  QFileDialog::Options options;
-  bool pathMustExist = false;  // refuse a name whose folder does not exist
+  bool confirmOverwrite = false;  // ask before an existing file is named
+  bool pathMustExist = false;     // refuse a name whose folder does not exist
 };
 
 // A modal save-file dialog: the confirmed path, or nothing when the user cancelled.
@@ -64,10 +63,6 @@ QString DialogFilterOf(const QString& filter);
 // parentheses is kept as it is; otherwise the patterns are added in parentheses. "*.*"
 // means every file, as it does on Windows, and ";" separates patterns.
 QStringList NameFiltersOf(const QString& dialogFilter);
-
-// The Qt options the option bits stand for. Qt's dialog has no read-only check box, so
-// kHideReadOnly needs nothing; kPathMustExist is SaveFileRequest::pathMustExist.
-QFileDialog::Options QtOptionsOf(std::int32_t flags);
 
 // The save-file dialog object the main window keeps for its whole life. It remembers the
 // last confirmed name, so each dialog after the first opens with that name filled in.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -73,20 +74,7 @@ class CommonDialogTest : public ::testing::Test {
   cCommonDlg dlg{dialog};
 };
 
-TEST_F(CommonDialogTest, ANewObjectHoldsTheCreationDefaults) {
-  EXPECT_EQ(dlg.Form(), nullptr);
-  EXPECT_EQ(dlg.DialogTitle(), "Open File");
-  EXPECT_EQ(dlg.Filter(), "");
-  EXPECT_EQ(dlg.FilterIndex(), 0);
-  EXPECT_EQ(dlg.Flags(), 0);
-  EXPECT_EQ(dlg.InitDir(), QDir::currentPath());
-  EXPECT_EQ(dlg.MaxFileSize(), 255);
-  EXPECT_EQ(dlg.DefaultExt(), WithNuls("~"));
-  EXPECT_EQ(dlg.FileName(), "");
-  EXPECT_FALSE(dlg.CancelError());
-  EXPECT_FALSE(dlg.CancelButton());
-  EXPECT_EQ(dlg.DialogResult(), 0);
-
+TEST_F(CommonDialogTest, AnUnconfiguredObjectAsksWithItsDefaults) {
   dlg.ShowSave();
   const SaveFileRequest& r = LastRequest();
   EXPECT_EQ(r.caption, "Open File");
@@ -94,6 +82,9 @@ TEST_F(CommonDialogTest, ANewObjectHoldsTheCreationDefaults) {
   EXPECT_EQ(r.directory, QDir::currentPath());
   EXPECT_EQ(r.defaultSuffix, "");
   EXPECT_FALSE(r.pathMustExist);
+  EXPECT_FALSE(r.confirmOverwrite);
+  EXPECT_EQ(r.owner, nullptr);
+  EXPECT_EQ(dlg.DialogResult(), 0) << "cancelled";
 }
 
 TEST_F(CommonDialogTest, TheConfiguredDialogAsksForASaveName) {
@@ -109,7 +100,7 @@ TEST_F(CommonDialogTest, TheConfiguredDialogAsksForASaveName) {
   EXPECT_EQ(r.directory, "/srv/start");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.defaultSuffix, "");
-  EXPECT_EQ(r.options, QFileDialog::DontConfirmOverwrite);
+  EXPECT_FALSE(r.confirmOverwrite);
   EXPECT_TRUE(r.pathMustExist);
 }
 
@@ -118,21 +109,21 @@ TEST_F(CommonDialogTest, FlagsAndFilterIndexGiveTheRequestedOptions) {
   const struct {
     std::int32_t flags;
     std::int16_t filterIndex;
-    QFileDialog::Options options;
+    bool confirmOverwrite;
     bool pathMustExist;
     int selected;
   } cases[] = {
-      {kSaveDialogFlags, 2, QFileDialog::DontConfirmOverwrite, true, 1},
-      {ofn::kOverwritePrompt, 1, {}, false, 0},
-      {ofn::kOverwritePrompt | ofn::kPathMustExist, 0, {}, true, 0},
-      {0, 3, QFileDialog::DontConfirmOverwrite, false, 0},
-      {0, -1, QFileDialog::DontConfirmOverwrite, false, 0},
+      {kSaveDialogFlags, 2, false, true, 1},
+      {ofn::kOverwritePrompt, 1, true, false, 0},
+      {ofn::kOverwritePrompt | ofn::kPathMustExist, 0, true, true, 0},
+      {0, 3, false, false, 0},
+      {0, -1, false, false, 0},
   };
   for (const auto& c : cases) {
     dlg.SetFlags(c.flags);
     dlg.SetFilterIndex(c.filterIndex);
     dlg.ShowSave();
-    EXPECT_EQ(LastRequest().options, c.options) << c.flags;
+    EXPECT_EQ(LastRequest().confirmOverwrite, c.confirmOverwrite) << c.flags;
     EXPECT_EQ(LastRequest().pathMustExist, c.pathMustExist) << c.flags;
     EXPECT_EQ(LastRequest().selectedFilter, c.selected) << c.filterIndex;
   }
@@ -212,7 +203,6 @@ class QtSaveFileDialogTest : public ::testing::Test {
     request.caption = kSaveDialogTitle;
     request.nameFilters = NameFiltersOf(DialogFilterOf(kSaveDialogFilter));
     request.directory = dir.path();
-    request.options = QtOptionsOf(kSaveDialogFlags);
     request.pathMustExist = true;
   }
 

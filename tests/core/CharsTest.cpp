@@ -20,14 +20,6 @@ class CharsTest : public ::testing::Test {
   PlainSwitches s;
   SystemRandom random;
   clsChars chars{s.Set(), random};
-
-  std::set<int> CheckedMarkIndexes() {
-    std::set<int> out;
-    for (int i = 0; i < kMarkCount; ++i) {
-      if (s.MD(i).Value() == kChecked) out.insert(i);
-    }
-    return out;
-  }
 };
 
 TEST_F(CharsTest, EntriesAreBoundToTheirSwitchAtTheClassBoundaries) {

@@ -6,11 +6,9 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "core/Random.h"
 #include "ui/AboutBox.h"
-#include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
-#include "ui/QtMessageBox.h"
+#include "ui/PlatformServices.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -18,14 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  glyphmint::SystemRandom random;
-  glyphmint::QtMessageBox messages;
-  glyphmint::QtClipboard clipboard;
-  glyphmint::QtSaveFileDialog saveFileDialog;
-  glyphmint::PosixPasswordFile passwordFile;
-  glyphmint::ImmediateExit exit;
-  glyphmint::frmMain window(
-      glyphmint::MainWindowServices{messages, clipboard, random, saveFileDialog, passwordFile, exit});
+  glyphmint::PlatformServices services;
+  glyphmint::frmMain window(services.ForMainWindow());
   window.Form_Load();
   window.show();
   glyphmint::frmAbout* about = window.LoadAboutBox();

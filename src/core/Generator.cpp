@@ -6,17 +6,6 @@
 
 namespace glyphmint {
 
-std::optional<int> ReadLengthDigits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  constexpr int kTooLarge = 32768;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (value < kTooLarge) value = value * 10 + (c - '0');
-  }
-  return value < kTooLarge ? value : kTooLarge;
-}
-
 void cmdCreate_Click(CreateHost& host, clsChars& chars) {
   const SwitchSet& sw = chars.Switches();
 
@@ -28,23 +17,24 @@ void cmdCreate_Click(CreateHost& host, clsChars& chars) {
     if (!AnyClassChecked(sw)) chars.SetDefaultChars();
   }
 
-  // Text that is not a run of digits is treated like an empty box.
-  std::optional<int> count = ReadLengthDigits(host.LengthText());
+  // Text that is not a whole number is treated like an empty box.
+  std::optional<int> count = ReadWholeNumber(host.LengthText());
   if (!count) {
     host.SetLengthText(kDefaultLengthText);
-    count = ReadLengthDigits(kDefaultLengthText);
+    count = ReadWholeNumber(kDefaultLengthText);
   }
 
-  if (*count > kMaxLength) {
-    host.Messages().Show(kMsgLengthTooLarge + std::to_string(kMaxLength) + kMsgLengthSuffix, mb::kOk, kAppTitle);
-    count = kMaxLength;
-    host.SetLengthText(std::to_string(kMaxLength));
-  } else if (*count < kMinLength) {
-    host.Messages().Show(kMsgLengthTooSmall + std::to_string(kMinLength) + kMsgLengthSuffix, mb::kOk, kAppTitle);
-    count = kMinLength;
-    host.SetLengthText(std::to_string(kMinLength));
+  const int kept = ClampLength(*count);
+  if (kept != *count) {
+    const char* const reason = kept == kMaxLength ? kMsgLengthTooLarge : kMsgLengthTooSmall;
+    host.Messages().Show(reason + std::to_string(kept) + kMsgLengthSuffix, mb::kOk, kAppTitle);
+    host.SetLengthText(std::to_string(kept));
+    count = kept;
   }
 
+  // The coverage flags and the class switches below are both indexed by class number.
+  static_assert(kUpper == 0 && kLower == 1 && kDigit == 2 && kMark == 3,
+                "the class numbers index the switches in the order U, L, N, M");
   std::string result;
   result.reserve(static_cast<std::size_t>(*count));
   for (;;) {

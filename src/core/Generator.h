@@ -1,29 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/Chars.h"
+#include "core/LengthRule.h"
 #include "core/MessageBox.h"
 
 namespace glyphmint {
-
-inline constexpr int kMinLength = 5;
-inline constexpr int kMaxLength = 12;
-inline constexpr const char* kDefaultLengthText = "8";
 
 inline constexpr const char* kMsgNoCharsSelected =
     "使用する文字が指定されていません。以前の設定で生成します。";
 inline constexpr const char* kMsgLengthTooLarge = "文字数の指定が大きすぎます。";
 inline constexpr const char* kMsgLengthTooSmall = "文字数の指定が小さすぎます。";
 inline constexpr const char* kMsgLengthSuffix = "文字で生成します";
-
-// Reads a length text that is a plain run of ASCII digits. Empty text, signs, blanks or any
-// other character give nothing. A number too large for a 16-bit integer gives 32768, which
-// every caller treats as simply above the maximum.
-std::optional<int> ReadLengthDigits(std::string_view text);
 
 // What a create request needs of the window.
 class CreateHost {

@@ -1,15 +1,12 @@
 #include "settings/Settings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "core/Generator.h"
+#include "core/LengthRule.h"
 #include "settings/IniFile.h"
 
 namespace glyphmint {
@@ -18,8 +15,6 @@ QString IniFilePath;
 QString UserName;
 
 namespace {
-
-constexpr float kTwipsPerInch = 1440;
 
 QString Read(const char* key) { return ReadIniString(IniFilePath, UserName, QLatin1String(key)); }
 
@@ -50,22 +45,10 @@ QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChe
 
 }  // namespace
 
-bool GetWorkAreaTwips(float& width, float& height) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return false;
-  const qreal dpiX = screen->logicalDotsPerInchX();
-  const qreal dpiY = screen->logicalDotsPerInchY();
-  if (!(dpiX > 0) || !(dpiY > 0)) return false;
-  const QRect area = screen->availableGeometry();
-  width = static_cast<float>(area.width() * (kTwipsPerInch / dpiX));
-  height = static_cast<float>(area.height() * (kTwipsPerInch / dpiY));
-  return true;
-}
-
-void LoadSettings(SettingsWindow& window, const WorkAreaSource& workArea) {
+void LoadSettings(SettingsWindow& window) {
   float areaWidth = 0;
   float areaHeight = 0;
-  workArea(areaWidth, areaHeight);
+  window.WorkAreaTwips(areaWidth, areaHeight);
 
   const QString state = Read("Window");
   if (state == QLatin1String("Maximized")) {
@@ -84,8 +67,8 @@ void LoadSettings(SettingsWindow& window, const WorkAreaSource& workArea) {
   // Any other state text leaves state and place as they are.
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
-  const QString length = Read("Length");
-  window.SetLengthText(ReadLengthDigits(length.toStdString()) ? length : QLatin1String(kDefaultLengthText));
+  const std::string length = Read("Length").toStdString();
+  window.SetLengthText(IsDigitRun(length) ? length : kDefaultLengthText);
 
   // Only ever checks: "Off", "", "on" and the marks not named leave their boxes as they are.
   // Each check runs the box's click rule, which keeps the mark master in step.
@@ -116,7 +99,7 @@ void SaveSettings(const SettingsWindow& window) {
     Write("Top", PlaceText(window.Top()));
     Write("Left", PlaceText(window.Left()));
   }
-  Write("Length", window.LengthText());
+  Write("Length", QString::fromStdString(window.LengthText()));
 
   const SwitchSet& switches = window.Switches();
   Write("Upper", OnOff(switches.chkU));

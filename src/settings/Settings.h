@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 #include "settings/SettingsWindow.h"
 
 namespace glyphmint {
@@ -13,18 +11,11 @@ namespace glyphmint {
 extern QString IniFilePath;
 extern QString UserName;
 
-// The primary screen's work area (the part that task bars and docked bars leave free), in
-// twips. False when there is no screen to ask; the outputs are then left as they were.
-bool GetWorkAreaTwips(float& width, float& height);
-
-// Measures the work area the way GetWorkAreaTwips does.
-using WorkAreaSource = std::function<bool(float& width, float& height)>;
-
 // Applies the saved settings to the window: state and place (checked against and centred in
 // the work area), the length text and the class and mark switches. Boxes are only ever
 // checked, never cleared; a missing key leaves its part of the window as it is, except the
 // place (centred) and the length ("8").
-void LoadSettings(SettingsWindow& window, const WorkAreaSource& workArea = GetWorkAreaTwips);
+void LoadSettings(SettingsWindow& window);
 
 // Writes the window's state (and its place when in the normal state), the length text and the
 // switches to the settings file. Failures are not reported.

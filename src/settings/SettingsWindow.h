@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "core/Switches.h"
 
@@ -23,9 +23,13 @@ class SettingsWindow {
   virtual void SetTop(float twips) = 0;
   virtual void SetLeft(float twips) = 0;
 
+  // The desktop's work area (what task bars and docks leave free) in twips; false when there
+  // is no screen to ask, the outputs then left as they were.
+  virtual bool WorkAreaTwips(float& width, float& height) const = 0;
+
   // Setting the length text runs the length box's change rule.
-  virtual QString LengthText() const = 0;
-  virtual void SetLengthText(const QString& text) = 0;
+  virtual std::string LengthText() const = 0;
+  virtual void SetLengthText(const std::string& text) = 0;
 
   // chkU, chkL, chkN, chkM and the 32 mark switches; checking one runs its click rule.
   virtual const SwitchSet& Switches() const = 0;

@@ -6,7 +6,7 @@
 
 #include "core/AppInfo.h"
 #include "ui/MainWindow.h"
-#include "ui/Twips.h"
+#include "ui/TwipsRect.h"
 
 namespace glyphmint {
 

@@ -37,7 +37,11 @@ struct MainWindowServices {
 };
 
 // The main window: the character switches, the length and result boxes and the buttons.
-class frmMain final : public QWidget, public SettingsWindow {
+// It is itself what the settings, the create request and the save see of it: each of those
+// reaches the window through its interface, implemented here.
+// The layout (the controls, their places, texts and fonts) is built in MainWindowLayout.cpp;
+// the behaviour (load, unload, the close question, the handlers and keys) is in MainWindow.cpp.
+class frmMain final : public QWidget, public SettingsWindow, public CreateHost, public SaveHost {
   Q_OBJECT
 
  public:
@@ -71,7 +75,6 @@ class frmMain final : public QWidget, public SettingsWindow {
   QGroupBox* frameMarks;
 
   const clsChars* Chars() const { return chars_.get(); }
-  const cCommonDlg& SaveDialog() const { return saveDialog_; }
   const CUpDown32& LengthSpin() const { return lengthSpin_; }
 
   // SettingsWindow
@@ -83,19 +86,37 @@ class frmMain final : public QWidget, public SettingsWindow {
   float Height() const override;
   void SetTop(float twips) override;
   void SetLeft(float twips) override;
-  QString LengthText() const override;
-  void SetLengthText(const QString& text) override;
+  bool WorkAreaTwips(float& width, float& height) const override;
   const SwitchSet& Switches() const override { return switches_; }
+
+  // SettingsWindow and CreateHost
+  std::string LengthText() const override;
+  void SetLengthText(const std::string& text) override;
+
+  // CreateHost
+  void SetResultText(const std::string& text) override;
+  void LoadSettings() override;
+
+  // CreateHost and SaveHost
+  void SetPasswordUnsaved(bool unsaved) override { PasswordUnsaved = unsaved; }
+  MessageBoxService& Messages() override { return services_.messages; }
+
+  // SaveHost
+  cCommonDlg& SaveDialog() override { return saveDialog_; }
+  const cCommonDlg& SaveDialog() const { return saveDialog_; }
+  QString ResultText() const override;
+  QDateTime Now() const override;
+  PasswordFileIo& PasswordFile() override { return services_.passwordFile; }
+  ProgramExit& Exit() override { return services_.exit; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  class CreateHostImpl;
-  class SaveHostImpl;
-
   void BuildControls();
+  void ConnectHandlers();
+
   void cmdCreate_Click();
   void cmdCopy_Click();
   void cmdSave_Click();
@@ -105,7 +126,6 @@ class frmMain final : public QWidget, public SettingsWindow {
   void txtResult_GotFocus();
   void Form_QueryUnload(int& Cancel);
   void Form_Unload();
-  void LoadSettings();
   void SaveSettings();
   void CommitSessionData(QSessionManager& manager);
 
@@ -115,12 +135,10 @@ class frmMain final : public QWidget, public SettingsWindow {
   MainWindowServices services_;
   SwitchSet switches_;
   std::unique_ptr<clsChars> chars_;
-  std::unique_ptr<CreateHostImpl> createHost_;
   cCommonDlg saveDialog_;
-  std::unique_ptr<SaveHostImpl> saveHost_;
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
-  QString lastLengthText_;
+  std::string lastLengthText_;
   bool unloaded_ = false;
 };
 

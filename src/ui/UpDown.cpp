@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QToolButton>
 
+#include "core/LengthRule.h"
+
 namespace glyphmint {
 
 bool CUpDown32::Create(QWidget* hwndParent, QLineEdit* hwndBuddy, int nMin, int nMax, int nPos, short iLR,
@@ -73,9 +75,11 @@ UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max
 
 void UpDownControl::Step(int delta) {
   if (buddy_ != nullptr) {
-    bool ok = false;
-    const int shown = buddy_->text().toInt(&ok, hex_ ? 16 : 10);
-    if (ok) pos_ = shown;
+    // A text that is no number of the base (grouped thousands among them) leaves the
+    // position where the last step put it.
+    if (const std::optional<int> shown = ReadWholeNumber(buddy_->text().toStdString(), hex_ ? 16 : 10)) {
+      pos_ = *shown;
+    }
   }
   int next = pos_ + delta;
   if (next > max_) next = wrap_ ? min_ : max_;
@@ -89,7 +93,7 @@ void UpDownControl::WritePosition() {
   if (hex_) {
     text = QString::number(pos_, 16).toUpper();
   } else if (thousands_) {
-    text = QLocale::system().toString(pos_);
+    text = QLocale().toString(pos_);
   } else {
     text = QString::number(pos_);
   }

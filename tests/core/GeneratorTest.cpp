@@ -57,17 +57,6 @@ class GeneratorTest : public ::testing::Test {
   }
 };
 
-TEST(ReadLengthDigits, AcceptsOnlyPlainDigitRuns) {
-  EXPECT_EQ(ReadLengthDigits("07"), 7);
-  EXPECT_EQ(ReadLengthDigits("12"), 12);
-  EXPECT_EQ(ReadLengthDigits("32767"), 32767);
-  EXPECT_EQ(ReadLengthDigits("32768"), 32768);
-  EXPECT_EQ(ReadLengthDigits("99999999999999999999"), 32768);
-  for (const char* bad : {"", " 7", "7 ", "-3", "+3", "7.0", "1e1", "８", "abc"}) {
-    EXPECT_FALSE(ReadLengthDigits(bad).has_value()) << bad;
-  }
-}
-
 TEST_F(GeneratorTest, LengthTextIsNormalisedWithTheRightMessages) {
   const std::string large = std::string(kMsgLengthTooLarge) + "12" + kMsgLengthSuffix;
   const std::string small = std::string(kMsgLengthTooSmall) + "5" + kMsgLengthSuffix;
@@ -81,7 +70,8 @@ TEST_F(GeneratorTest, LengthTextIsNormalisedWithTheRightMessages) {
       {"", "", "8", 8},          {"13", large, "12", 12},  {"4", small, "5", 5},
       {"0", small, "5", 5},      {"5", "", "5", 5},        {"12", "", "12", 12},
       {"07", "", "07", 7},       {"99999999999", large, "12", 12},
-      {"abc", "", "8", 8},       {" 7", "", "8", 8},       {"-3", "", "8", 8},
+      {"abc", "", "8", 8},       {" 7", "", "8", 8},       {"-3", small, "5", 5},
+      {"+7", "", "+7", 7},       {"-99999999", small, "5", 5}, {"7.0", "", "8", 8},
   };
   s.U().SetValue(kChecked);
   for (const Case& c : cases) {

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/Generator.h"
+#include "core/LengthRule.h"
 #include "core/Switches.h"
 #include "settings/IniFile.h"
 #include "support/PlainSwitches.h"
@@ -46,14 +47,17 @@ class FakeWindow final : public SettingsWindow {
     left = twips;
     ++placeSets;
   }
-  QString LengthText() const override { return length; }
-  // The length box's change rule: above 12 becomes "12", below 5 becomes "5".
-  void SetLengthText(const QString& text) override {
-    length = text;
-    if (const std::optional<int> n = ReadLengthDigits(text.toStdString())) {
-      if (*n > kMaxLength) length = QString::number(kMaxLength);
-      if (*n < kMinLength) length = QString::number(kMinLength);
-    }
+  bool WorkAreaTwips(float& w, float& h) const override {
+    if (!area) return false;
+    w = area->first;
+    h = area->second;
+    return true;
+  }
+  std::string LengthText() const override { return length; }
+  // The length box runs its change rule on every text it is given.
+  void SetLengthText(const std::string& text) override {
+    lengthGiven.push_back(text);
+    length = LengthBoxText(text, length);
   }
   const SwitchSet& Switches() const override { return switches.Set(); }
 
@@ -71,7 +75,9 @@ class FakeWindow final : public SettingsWindow {
   float left = 222;
   float width = 4000;
   float height = 3000;
-  QString length;
+  std::optional<std::pair<float, float>> area = std::pair(12000.0f, 9000.0f);  // nothing: no screen
+  std::string length;
+  std::vector<std::string> lengthGiven;  // every text the box was given
   int stateSets = 0;
   int placeSets = 0;
   PlainSwitches switches;
@@ -83,15 +89,6 @@ int MarkIndex(char tag) {
   }
   return -1;
 }
-
-WorkAreaSource Area(float width, float height) {
-  return [width, height](float& w, float& h) {
-    w = width;
-    h = height;
-    return true;
-  };
-}
-const WorkAreaSource kNoArea = [](float&, float&) { return false; };
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -115,12 +112,11 @@ class SettingsTest : public ::testing::Test {
   QString Saved(const char* key) const { return ReadIniString(IniFilePath, UserName, key); }
 
   QTemporaryDir dir_;
-  const WorkAreaSource area_ = Area(12000, 9000);
 };
 
 TEST_F(SettingsTest, WithoutAFileTheWindowIsCentredWithLength8AndNothingChecked) {
   FakeWindow w;
-  LoadSettings(w, area_);
+  LoadSettings(w);
   EXPECT_EQ(w.state, WindowState::Normal);
   EXPECT_EQ(w.top, (9000 - 3000) / 2);
   EXPECT_EQ(w.left, (12000 - 4000) / 2);
@@ -133,7 +129,7 @@ TEST_F(SettingsTest, WithoutAFileTheWindowIsCentredWithLength8AndNothingChecked)
 TEST_F(SettingsTest, AppliesTheSavedSectionAndDoesSoAgainOnAReload) {
   Put(kExample + "[other]\r\nTop=1\r\nLength=12\r\n");
   FakeWindow w;
-  LoadSettings(w, area_);
+  LoadSettings(w);
   const auto expectSaved = [&w] {
     EXPECT_EQ(w.state, WindowState::Normal);
     EXPECT_EQ(w.top, 600);
@@ -157,7 +153,7 @@ TEST_F(SettingsTest, AppliesTheSavedSectionAndDoesSoAgainOnAReload) {
   w.switches.N().Click();
   w.switches.M().SetValue(kCleared);
   ASSERT_FALSE(AnyClassChecked(w.switches.Set()));
-  LoadSettings(w, area_);
+  LoadSettings(w);
   expectSaved();
 }
 
@@ -174,7 +170,7 @@ TEST_F(SettingsTest, WindowStatesAreComparedExactly) {
     Put("[user]\r\nWindow=" + std::string(c.saved) + "\r\nTop=600\r\nLeft=900\r\nLength=20\r\nUpper=On\r\n");
     FakeWindow w;
     w.state = WindowState::Minimized;  // so that leaving the state alone shows
-    LoadSettings(w, area_);
+    LoadSettings(w);
     EXPECT_EQ(w.state, c.set.value_or(WindowState::Minimized));
     EXPECT_EQ(w.stateSets, c.set ? 1 : 0);
     // Top and Left belong to the normal state only.
@@ -210,7 +206,7 @@ TEST_F(SettingsTest, APlaceBeyondTheWorkAreaOrNotANumberIsCentred) {
     if (c.left) file += "Left=" + *c.left + "\r\n";
     Put(file);
     FakeWindow w;
-    LoadSettings(w, area_);
+    LoadSettings(w);
     EXPECT_EQ(w.top, c.expectedTop);
     EXPECT_EQ(w.left, c.expectedLeft);
   }
@@ -225,25 +221,26 @@ TEST_F(SettingsTest, WithoutAWorkAreaOnlyPlacesOfZeroOrLessAreUsed) {
     SCOPED_TRACE(c.saved);
     Put("[user]\r\nTop=" + std::string(c.saved) + "\r\nLeft=" + c.saved + "\r\n");
     FakeWindow w;
-    LoadSettings(w, kNoArea);
+    w.area.reset();
+    LoadSettings(w);
     EXPECT_EQ(w.state, WindowState::Normal);
     EXPECT_EQ(w.top, c.expectedTop);
     EXPECT_EQ(w.left, c.expectedLeft);
   }
 }
 
-TEST_F(SettingsTest, TheLengthGoesThroughTheLengthBox) {
+TEST_F(SettingsTest, TheSavedLengthIsGivenToTheLengthBoxOrElse8) {
   const struct {
     std::optional<std::string> saved;
-    const char* shown;
-  } cases[] = {{"20", "12"},  {"3", "5"},    {"07", "07"}, {"", "8"},
-               {std::nullopt, "8"}, {"abc", "8"}, {"-3", "8"},  {" 9 ", "9"}};
+    const char* given;
+  } cases[] = {{"20", "20"}, {"3", "3"},         {"07", "07"}, {"", "8"},  {std::nullopt, "8"},
+               {"abc", "8"}, {"-3", "8"},         {"+7", "8"},  {" 9 ", "9"}, {"１０", "8"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.saved.value_or("(none)"));
     Put(c.saved ? "[user]\r\nLength=" + *c.saved + "\r\n" : "[user]\r\n");
     FakeWindow w;
-    LoadSettings(w, area_);
-    EXPECT_EQ(w.length, c.shown);
+    LoadSettings(w);
+    EXPECT_EQ(w.lengthGiven, std::vector<std::string>{c.given});
   }
 }
 
@@ -252,7 +249,7 @@ TEST_F(SettingsTest, LoadingOnlyEverChecksBoxes) {
   FakeWindow w;
   w.switches.N().Click();
   w.switches.MD(31).Click();
-  LoadSettings(w, area_);
+  LoadSettings(w);
   EXPECT_EQ(w.switches.U().Value(), kCleared);
   EXPECT_EQ(w.switches.L().Value(), kCleared);
   EXPECT_EQ(w.switches.N().Value(), kChecked);
@@ -282,7 +279,7 @@ TEST_F(SettingsTest, MarkCharactersCheckTheirBoxes) {
     SCOPED_TRACE(c.saved);
     Put("[user]\r\nMark=" + c.saved + "\r\n");
     FakeWindow w;
-    LoadSettings(w, area_);
+    LoadSettings(w);
     EXPECT_EQ(w.CheckedMarks(), c.checked);
     EXPECT_EQ(w.switches.M().Value(), c.master);
   }
@@ -326,7 +323,8 @@ TEST_F(SettingsTest, PlacesAreWrittenAsPlainDecimalsWhateverTheLocale) {
     EXPECT_EQ(Saved("Top"), c.text);
     EXPECT_EQ(Saved("Left"), c.text);
     FakeWindow back;
-    LoadSettings(back, Area(1e9f, 1e9f));
+    back.area = std::pair(1e9f, 1e9f);
+    LoadSettings(back);
     EXPECT_EQ(back.top, c.place);
     EXPECT_EQ(back.left, c.place);
   }
@@ -361,7 +359,7 @@ TEST_F(SettingsTest, AllMarksComeBackWithTheMasterChecked) {
   EXPECT_EQ(Saved("Mark"), "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 
   FakeWindow next;
-  LoadSettings(next, area_);
+  LoadSettings(next);
   EXPECT_EQ(next.CheckedMarks().size(), static_cast<std::size_t>(kMarkCount));
   EXPECT_EQ(next.switches.M().Value(), kChecked);
 }
@@ -374,7 +372,7 @@ TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
       "[USER]\r\n  WINDOW = Normal\r\nTOP = 1200\r\nleft=\t1500\r\nLength = 10\r\nUPPER=On\r\nLower = Off\r\n"
       "number=On\r\nMARK = !~\r\n; end\r\n");
   FakeWindow w;
-  LoadSettings(w, area_);
+  LoadSettings(w);
   EXPECT_EQ(w.state, WindowState::Normal);
   EXPECT_EQ(w.top, 1200);
   EXPECT_EQ(w.left, 1500);
@@ -390,21 +388,6 @@ TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
   EXPECT_EQ(Get(), head +
                        "[USER]\r\nWINDOW=Normal\r\nTOP=1200\r\nleft=1500\r\nLength=11\r\nUPPER=On\r\nLower=On\r\n"
                        "number=On\r\nMARK=!~\r\n; end\r\n");
-}
-
-TEST_F(SettingsTest, TheWorkAreaIsThePrimaryScreensInTwips) {
-  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "needs the offscreen platform's screen";
-  // The offscreen screen: 800 x 800 pixels at 96 dots per inch, 15 twips to the pixel.
-  float width = 0;
-  float height = 0;
-  ASSERT_TRUE(GetWorkAreaTwips(width, height));
-  EXPECT_EQ(width, 12000);
-  EXPECT_EQ(height, 12000);
-
-  FakeWindow w;
-  LoadSettings(w);
-  EXPECT_EQ(w.top, (12000 - 3000) / 2);
-  EXPECT_EQ(w.left, (12000 - 4000) / 2);
 }
 
 }  // namespace

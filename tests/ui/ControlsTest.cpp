@@ -2,7 +2,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTimer>
+#include <QToolButton>
 
 #include "UiFixture.h"
 #include "ui/QtMessageBox.h"
@@ -26,6 +29,86 @@ TEST(SwitchCheckBox, EveryChangeOfTheBoxGoesThroughTheRule) {
   box.setChecked(false);
   EXPECT_EQ(box.Value(), kCleared);
   EXPECT_EQ(runs, 3);
+}
+
+TEST(CUpDown32, EveryOptionWorksThroughTheControl) {
+  const QLocale oldDefault;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  enum Arrow { kUp, kDown };
+  const struct {
+    const char* name;
+    int min, max, pos;
+    short iLR, iVH;
+    bool hex, thousands, wrap;
+    const char* typed;  // the buddy's text before the clicks; nullptr leaves what Create wrote
+    std::vector<Arrow> clicks;
+    const char* first;  // what Create writes into the buddy
+    const char* after;
+    int position;
+  } cases[] = {
+      {"stops at the top", 5, 12, 11, 0, 0, false, false, false, nullptr, {kUp, kUp}, "11", "12", 12},
+      {"stops at the bottom", 5, 12, 5, 0, 0, false, false, false, nullptr, {kDown}, "5", "5", 5},
+      {"starts from the shown text", 5, 12, 5, 0, 0, false, false, false, "9", {kUp}, "5", "10", 10},
+      {"first place kept in range", 5, 12, 40, 0, 0, false, false, false, nullptr, {}, "12", "12", 12},
+      {"wraps past the top", 5, 12, 12, 0, 0, false, false, true, nullptr, {kUp}, "12", "5", 5},
+      {"wraps past the bottom", 5, 12, 5, 0, 0, false, false, true, nullptr, {kDown, kDown}, "5", "11", 11},
+      {"hexadecimal", 0, 300, 254, 0, 0, true, false, false, nullptr, {kUp}, "FE", "FF", 255},
+      {"reads hexadecimal", 0, 300, 0, 0, 0, true, false, false, "1a", {kUp}, "0", "1B", 27},
+      {"thousands grouped", 0, 5000, 999, 0, 0, false, true, false, nullptr, {kUp}, "999", "1,000", 1000},
+      {"grouped text kept", 0, 5000, 1000, 0, 0, false, true, false, nullptr, {kUp}, "1,000", "1,001", 1001},
+      {"plain without grouping", 0, 5000, 999, 0, 0, false, false, false, nullptr, {kUp}, "999", "1000", 1000},
+      {"horizontal", 5, 12, 7, 0, 1, false, false, false, nullptr, {kUp, kDown, kDown}, "7", "6", 6},
+      {"at the left edge", 5, 12, 7, 1, 0, false, false, false, nullptr, {kUp}, "7", "8", 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget parent;
+    auto* buddy = new QLineEdit(&parent);
+    buddy->setGeometry(10, 20, 100, 22);
+    CUpDown32 spin;
+    ASSERT_TRUE(spin.Create(&parent, buddy, c.min, c.max, c.pos, c.iLR, c.iVH, c.hex, c.thousands, c.wrap, 0, 0,
+                            17, 5));
+    auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(buddy->text(), c.first);
+    // Buddy and control share the buddy's place, the control at the chosen edge, as tall as it.
+    EXPECT_EQ(buddy->geometry().united(control->geometry()), QRect(10, 20, 100, 22));
+    EXPECT_EQ(control->geometry().left(), c.iLR == 0 ? 10 + 100 - 17 : 10);
+    EXPECT_EQ(control->height(), 22);
+    // Up over down; for the horizontal form right of left.
+    EXPECT_EQ(control->UpButton()->arrowType(), c.iVH == 0 ? Qt::UpArrow : Qt::RightArrow);
+    EXPECT_EQ(control->DownButton()->arrowType(), c.iVH == 0 ? Qt::DownArrow : Qt::LeftArrow);
+    parent.show();
+    if (c.iVH == 0) {
+      EXPECT_LT(control->UpButton()->y(), control->DownButton()->y());
+    } else {
+      EXPECT_GT(control->UpButton()->x(), control->DownButton()->x());
+    }
+    if (c.typed != nullptr) buddy->setText(c.typed);
+    for (const Arrow arrow : c.clicks) {
+      QTest::mouseClick(arrow == kUp ? control->UpButton() : control->DownButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(buddy->text(), c.after);
+    EXPECT_EQ(control->Position(), c.position);
+    spin.Destroy();
+    EXPECT_EQ(spin.hwnd(), nullptr);
+    EXPECT_TRUE(parent.findChildren<UpDownControl*>().isEmpty());
+  }
+  QLocale::setDefault(oldDefault);
+}
+
+TEST(CUpDown32, WithoutABuddyOnlyThePositionMoves) {
+  QWidget parent;
+  CUpDown32 spin;
+  ASSERT_TRUE(spin.Create(&parent, nullptr, 5, 12, 8, 0, 0, false, false, false, 3, 4, 17, 30));
+  auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->geometry(), QRect(3, 4, 17, 30)) << "the first rectangle stays without a buddy";
+  parent.show();
+  QTest::mouseClick(control->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(control->Position(), 9);
+  EXPECT_FALSE(spin.Create(nullptr, nullptr, 5, 12, 8, 0, 0, false, false, false, 0, 0, 17, 30));
+  EXPECT_EQ(spin.hwnd(), nullptr) << "a failed Create leaves no control";
 }
 
 TEST(ResultBox, RefusesTheHundredthCharacterHoweverItArrives) {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "UiFixture.h"
-#include "ui/Twips.h"
+#include "ui/TwipsRect.h"
 
 namespace glyphmint::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QToolButton>
 
-#include "ui/Twips.h"
+#include "ui/TwipsRect.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 #include <QPushButton>
 
 #include "UiFixture.h"
-#include "core/Generator.h"
 #include "settings/IniFile.h"
 
 namespace glyphmint::test {
@@ -26,14 +25,14 @@ class SettingsOnWindowTest : public MainWindowFixture {
   }
 
   std::unique_ptr<frmMain> LoadAnotherWindow() {
-    auto w = std::make_unique<frmMain>(MainWindowServices{box, clipboard, random, saveFileDialog, passwordFile, exit});
+    auto w = std::make_unique<frmMain>(Services());
     w->Form_Load();
     return w;
   }
 };
 
 TEST_F(SettingsOnWindowTest, HandEditedSectionIsAppliedAtLoad) {
-  EXPECT_EQ(window->pos(), QPoint(450 * 0 + 40, 30)) << "Left 600 and Top 450 twips";
+  EXPECT_EQ(window->pos(), QPoint(40, 30)) << "Left 600 and Top 450 twips";
   EXPECT_EQ(window->txtLength->text(), "12") << "20 is kept within the range";
   EXPECT_EQ(window->chkU->Value(), kChecked);
   EXPECT_EQ(window->chkL->Value(), kCleared) << "only \"On\" checks a box";
@@ -42,6 +41,16 @@ TEST_F(SettingsOnWindowTest, HandEditedSectionIsAppliedAtLoad) {
   EXPECT_EQ(window->chkMD[31]->Value(), kChecked);
   EXPECT_EQ(window->chkM->Value(), kMixed);
   EXPECT_EQ(window->txtResult->Text().size(), 12);
+}
+
+TEST_F(SettingsOnWindowTest, TheWorkAreaIsThePrimaryScreensInTwips) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "needs the offscreen platform's screen";
+  // The offscreen screen: 800 x 800 pixels at 96 dots per inch, 15 twips to the pixel.
+  float width = 0;
+  float height = 0;
+  ASSERT_TRUE(window->WorkAreaTwips(width, height));
+  EXPECT_EQ(width, 12000);
+  EXPECT_EQ(height, 12000);
 }
 
 TEST_F(SettingsOnWindowTest, ChoicesComeBackAtTheNextStartAndOtherSectionsSurvive) {

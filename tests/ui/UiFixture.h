@@ -31,8 +31,7 @@ class MainWindowFixture : public ::testing::Test {
     IniFilePath = settingsDir.filePath("glyphmint.ini");
     UserName = "tester";
     WriteSettings();
-    window = std::make_unique<frmMain>(
-        MainWindowServices{box, clipboard, random, saveFileDialog, passwordFile, exit});
+    window = std::make_unique<frmMain>(Services());
     window->Form_Load();
     window->show();
     window->activateWindow();
@@ -49,6 +48,12 @@ class MainWindowFixture : public ::testing::Test {
 
   // Lets a test put a settings section in place before the window loads.
   virtual void WriteSettings() {}
+
+  // The window's services: fake message boxes, clipboard, dialog and exit, real randomness
+  // and files.
+  MainWindowServices Services() {
+    return MainWindowServices{box, clipboard, random, saveFileDialog, passwordFile, exit};
+  }
 
   // Sets the focus on a control and waits until it has it.
   void FocusOn(QWidget* w) {

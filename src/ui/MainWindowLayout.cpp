@@ -1,0 +1,221 @@
+// The main window's layout: every control with its kind, text, tooltip, font, place and size,
+// the focus order, and the one style and the Japanese fonts the window is drawn with.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include "core/AppInfo.h"
+#include "ui/AppIcon.h"
+#include "ui/MainWindow.h"
+#include "ui/TwipsRect.h"
+
+namespace glyphmint {
+namespace {
+
+QString U8(const char* text) { return QString::fromUtf8(text); }
+
+struct MarkBox {
+  char tag;  // the mark the box enables
+  const char* text;
+  const char* tooltip;
+};
+
+// The 32 mark boxes: the mark each enables, its caption and its tooltip.
+constexpr std::array<MarkBox, kMarkCount> kMarkBoxes = {{
+    {'!', "！", "エクスクラメーション(21h)"},
+    {'"', "”", "ダブルクォーテーション(22h)"},
+    {'#', "＃", "ナンバー(23h)"},
+    {'$', "＄", "ドル(24h)"},
+    {'%', "％", "パーセント(25h)"},
+    {'&', "＆", "アンパサンド(26h)"},
+    {'\'', "’", "シングルクォーテーション(27h)"},
+    {'(', "（", "開き丸カッコ(28h)"},
+    {')', "）", "閉じ丸カッコ(29h)"},
+    {'*', "＊", "アスタリスク(2Ah)"},
+    {'+', "＋", "プラス(2Bh)"},
+    {',', "，", "コンマ(2Ch)"},
+    {'-', "－", "マイナス(2Dh)"},
+    {'.', "．", "ピリオド(2Eh)"},
+    {'/', "／", "スラッシュ(2Fh)"},
+    {':', "：", "コロン(3Ah)"},
+    {';', "；", "セミコロン(3Bh)"},
+    {'<', "＜", "小なり(3Ch)"},
+    {'=', "＝", "イコール(3Dh)"},
+    {'>', "＞", "大なり(3Eh)"},
+    {'?', "？", "クエスチョン((3Fh)"},
+    {'@', "＠", "アット(40h)"},
+    {'[', "［", "開き角カッコ(5Bh)"},
+    {'\\', "￥", "円／バックスラッシュ(5Ch)"},
+    {']', "］", "閉じ角カッコ(5Dh)"},
+    {'^', "＾", "キャレット(5Eh)"},
+    {'_', "＿", "アンダースコア(5Fh)"},
+    {'`', "｀", "バッククォート(60h)"},
+    {'{', "｛", "開き中カッコ(7Bh)"},
+    {'|', "｜", "縦線(7Ch)"},
+    {'}', "｝", "閉じ中カッコ(7Dh)"},
+    {'~', "~", "チルダ(7Eh)"},
+}};
+
+// The table and the switch model name the marks in the same order.
+constexpr bool MarkBoxesFollowTheTags() {
+  for (std::size_t i = 0; i < kMarkCount; ++i) {
+    if (kMarkBoxes[i].tag != kMarkTags[i]) return false;
+  }
+  return true;
+}
+static_assert(MarkBoxesFollowTheTags(), "mark box i must enable the mark kMarkTags[i]");
+
+constexpr std::array<int, 4> kMarkColumnLefts = {120, 960, 1800, 2640};
+constexpr std::array<int, 8> kMarkRowTops = {360, 634, 908, 1182, 1456, 1730, 2004, 2280};
+
+// The named Japanese face first, then the faces a Linux desktop has in its place. Where the
+// proportional Gothic is missing, its fixed-pitch sister stands in: the window then needs one
+// Japanese font file instead of two, which starts it faster and smaller.
+QStringList ProportionalFaces() {
+  return {U8("ＭＳ Ｐゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")};
+}
+
+// A font of the given faces in order of preference, normal weight, upright and plain. Faces
+// that are not installed are left out of the request: looking for a missing face sends the
+// font matching through a slow fallback search, which alone made the window start markedly
+// later. With none of them installed the request stays whole and the style hint decides.
+QFont JapaneseFont(const QStringList& families, double points, bool fixedPitch) {
+  QStringList installed;
+  for (const QString& family : families) {
+    if (QFontDatabase::hasFamily(family)) installed.append(family);
+  }
+  QFont font;
+  font.setFamilies(installed.isEmpty() ? families : installed);
+  font.setPointSizeF(points);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  font.setStyleHint(fixedPitch ? QFont::Monospace : QFont::SansSerif);
+  font.setFixedPitch(fixedPitch);
+  return font;
+}
+
+// The window is laid out to the pixel, so it is drawn in one style on every desktop: Fusion,
+// with the narrower gap between a check box and its caption that the small mark boxes need.
+class WindowStyle final : public QProxyStyle {
+ public:
+  WindowStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_CheckBoxLabelSpacing) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+QStyle* SharedWindowStyle() {
+  static WindowStyle* style = [] {
+    auto* s = new WindowStyle;
+    s->setParent(qApp);  // ends with the application
+    return s;
+  }();
+  return style;
+}
+
+}  // namespace
+
+void frmMain::BuildControls() {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QString::fromUtf8(kAppTitle));
+  setWindowIcon(AppIcon());
+  setFont(JapaneseFont(ProportionalFaces(), 8.25, false));
+  setFixedSize(Px(4575), Px(4050));
+
+  auto place = [](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(TwipsRect(left, top, width, height));
+  };
+
+  // The group box is made first so that the master box made after it lies in front of it.
+  frameMarks = new QGroupBox(this);
+  frameMarks->setObjectName(QStringLiteral("frameMarks"));
+  place(frameMarks, 120, 1185, 3375, 2670);
+
+  chkU = new SwitchCheckBox(U8("英大文字(&U)"), {}, this);
+  chkL = new SwitchCheckBox(U8("英小文字(&L)"), {}, this);
+  chkN = new SwitchCheckBox(U8("数字(&N)"), {}, this);
+  chkM = new SwitchCheckBox(U8("記号(&M)"), {}, this);
+  chkM->setTristate(true);
+  chkM->setAutoFillBackground(true);  // covers the group box's frame line behind its text
+  place(chkU, 240, 120, 1335, 180);
+  place(chkL, 240, 480, 1335, 180);
+  place(chkN, 240, 840, 1335, 180);
+  place(chkM, 240, 1200, 945, 180);
+  chkU->setObjectName(QStringLiteral("chkU"));
+  chkL->setObjectName(QStringLiteral("chkL"));
+  chkN->setObjectName(QStringLiteral("chkN"));
+  chkM->setObjectName(QStringLiteral("chkM"));
+
+  for (int i = 0; i < kMarkCount; ++i) {
+    const auto idx = static_cast<std::size_t>(i);
+    auto* box = new SwitchCheckBox(U8(kMarkBoxes[idx].text), std::string(1, kMarkBoxes[idx].tag), frameMarks);
+    box->setObjectName(QStringLiteral("chkMD_%1").arg(i));
+    box->setToolTip(U8(kMarkBoxes[idx].tooltip));
+    // Boxes 0 and 8 ("！" and "）") are 615 twips wide, the rest 495, as the window has always
+    // been laid out; every caption fits either width, so the wider two only click wider.
+    const int width = (i == 0 || i == 8) ? 615 : 495;
+    place(box, kMarkColumnLefts[idx / 8], kMarkRowTops[idx % 8], width, 180);
+    chkMD[idx] = box;
+  }
+
+  lblLength = new QLabel(this);
+  lblLength->setObjectName(QStringLiteral("lblLength"));
+  lblLength->setWordWrap(true);
+  lblLength->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  place(lblLength, 2385, 105, 615, 375);
+
+  txtLength = new LengthBox(this);
+  txtLength->setObjectName(QStringLiteral("txtLength"));
+  txtLength->setFont(JapaneseFont(ProportionalFaces(), 11.25, false));
+  place(txtLength, 3075, 75, 705, 330);
+
+  lblResult = new QLabel(U8("作成したパスワード"), this);
+  lblResult->setObjectName(QStringLiteral("lblResult"));
+  place(lblResult, 1635, 585, 1515, 225);
+
+  txtResult = new ResultBox(this);
+  txtResult->setObjectName(QStringLiteral("txtResult"));
+  txtResult->setFont(JapaneseFont({U8("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                                   QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")},
+                                  14.25, true));
+  txtResult->document()->setDocumentMargin(1);
+  txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  place(txtResult, 1635, 810, 2790, 390);
+
+  auto button = [&](const char* name, const char* text, int top, const char* tooltip) {
+    auto* b = new QPushButton(U8(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(true);  // Enter presses the button that has the focus
+    if (tooltip != nullptr) b->setToolTip(U8(tooltip));
+    place(b, 3600, top, 840, 375);
+    return b;
+  };
+  cmdCreate = button("cmdCreate", "C&reate", 1320, "指定された条件で新しいパスワードを作成します。");
+  cmdCopy = button("cmdCopy", "&Copy", 1860, "作成したパスワードをクリップボードにコピーします。");
+  cmdSave = button("cmdSave", "&Save", 2400,
+                   "作成したパスワードをテキストファイルに保存します。既存のファイルを指定した場合は末尾に追加します。");
+  cmdExit = button("cmdExit", "E&xit", 2940, nullptr);
+  cmdAbout = button("cmdAbout", "&About", 3480, nullptr);
+  cmdCreate->setDefault(true);
+
+  chkM->raise();
+
+  setStyle(SharedWindowStyle());
+  for (QWidget* w : findChildren<QWidget*>()) w->setStyle(SharedWindowStyle());
+
+  // Focus order: the class boxes, the two text boxes, the buttons, then the mark boxes.
+  QList<QWidget*> order = {chkU, chkL, chkN, chkM, txtLength, txtResult, cmdCreate, cmdCopy, cmdSave, cmdExit,
+                           cmdAbout};
+  for (SwitchCheckBox* box : chkMD) order.append(box);
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+}  // namespace glyphmint

@@ -13,6 +13,7 @@
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
+  glyphmint::ChooseQtPlatform();
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
+  glyphmint::CreateFolderOf(glyphmint::IniFilePath);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
   guard.SetMainWindow(glyphmint::OpenMainWindow());

@@ -2,26 +2,179 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <ostream>
+#include <set>
 
 namespace glyphmint {
 namespace {
 
-TEST(IniFilePathFor, IsTheExecutablesFolderAndBaseNameWithIni) {
+// Sets (or, given nullopt, unsets) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<QByteArray> value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value) {
+      qputenv(name, *value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      qputenv(name_, old_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+enum class ConfigHome { kUnset, kEmpty, kRelative, kAbsolute };
+enum class Place { kBeside, kConfigHome, kHomeConfig };
+
+struct PathCase {
+  const char* name;
+  bool folderWritable;
+  bool filePresent;
+  bool fileWritable;
+  ConfigHome configHome;  // XDG_CONFIG_HOME
+  Place expected;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class IniFilePathRule : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(IniFilePathRule, BesideTheExecutableWhenWritableElseInTheConfigFolder) {
+  const PathCase& c = GetParam();
+  QTemporaryDir programDir, home;
+  ASSERT_TRUE(programDir.isValid() && home.isValid());
+  const QString exe = programDir.filePath("glyphmint");
+  const QString beside = exe + ".ini";
+  if (c.filePresent) {
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  // The check under test answers from the case; root would pass every real one.
+  std::set<QString> writable;
+  if (c.folderWritable) writable.insert(programDir.path());
+  if (c.fileWritable) writable.insert(beside);
+  const auto canWrite = [&](const QString& path) { return writable.count(path) > 0; };
+
+  const QString configHome = home.filePath("elsewhere/config");
+  std::optional<QByteArray> xdg;
+  switch (c.configHome) {
+    case ConfigHome::kUnset: break;
+    case ConfigHome::kEmpty: xdg = QByteArray(""); break;
+    case ConfigHome::kRelative: xdg = QByteArray("elsewhere/config"); break;
+    case ConfigHome::kAbsolute: xdg = QFile::encodeName(configHome); break;
+  }
+  ScopedEnv homeEnv("HOME", QFile::encodeName(home.path()));
+  ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg);
+
+  const QString expected[] = {beside, configHome + "/glyphmint/glyphmint.ini",
+                              home.path() + "/.config/glyphmint/glyphmint.ini"};
+  EXPECT_EQ(IniFilePathFor(exe, canWrite), expected[static_cast<int>(c.expected)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFilePathRule,
+    ::testing::Values(
+        PathCase{"WritableFolder", true, false, false, ConfigHome::kAbsolute, Place::kBeside},
+        PathCase{"WritableFolderAndFile", true, true, true, ConfigHome::kUnset, Place::kBeside},
+        // A read-only file in a writable folder: the writer replaces it through the folder.
+        PathCase{"WritableFolderReadOnlyFile", true, true, false, ConfigHome::kUnset,
+                 Place::kBeside},
+        PathCase{"WritableFileInReadOnlyFolder", false, true, true, ConfigHome::kAbsolute,
+                 Place::kBeside},
+        // Only a file that is there can be written in a folder that takes no new files.
+        PathCase{"MissingFileInReadOnlyFolder", false, false, true, ConfigHome::kUnset,
+                 Place::kHomeConfig},
+        PathCase{"NeitherConfigHomeUnset", false, true, false, ConfigHome::kUnset,
+                 Place::kHomeConfig},
+        PathCase{"NeitherConfigHomeSet", false, true, false, ConfigHome::kAbsolute,
+                 Place::kConfigHome},
+        PathCase{"NeitherConfigHomeEmpty", false, false, false, ConfigHome::kEmpty,
+                 Place::kHomeConfig},
+        PathCase{"NeitherConfigHomeRelative", false, false, false, ConfigHome::kRelative,
+                 Place::kHomeConfig}),
+    [](const ::testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
+
+TEST(IniFilePathFor, IsNamedAfterTheExecutablesWholeFileName) {
+  const auto anywhere = [](const QString&) { return true; };
   const struct {
     const char* executable;
     const char* expected;
   } cases[] = {
       {"/opt/glyphmint/bin/glyphmint", "/opt/glyphmint/bin/glyphmint.ini"},
       {"/home/ユーザー/My Tools/pw gen", "/home/ユーザー/My Tools/pw gen.ini"},
-      {"/usr/local/bin/glyphmint.old", "/usr/local/bin/glyphmint.ini"},
-      {"/srv/glyph.mint.v2", "/srv/glyph.mint.ini"},
+      {"/usr/local/bin/glyphmint-1.2", "/usr/local/bin/glyphmint-1.2.ini"},
+      {"/srv/glyph.mint.v2", "/srv/glyph.mint.v2.ini"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IniFilePathFor(QString::fromUtf8(c.executable)), QString::fromUtf8(c.expected))
+    EXPECT_EQ(IniFilePathFor(QString::fromUtf8(c.executable), anywhere), QString::fromUtf8(c.expected))
         << c.executable;
   }
+  // The name carries over to the configuration folder.
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  ScopedEnv homeEnv("HOME", QFile::encodeName(home.path()));
+  ScopedEnv xdgEnv("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(IniFilePathFor("/usr/bin/glyphmint-1.2", [](const QString&) { return false; }),
+            home.path() + "/.config/glyphmint/glyphmint-1.2.ini");
+}
+
+TEST(UserCanWrite, FollowsTheKernelsAnswer) {
+  // Whether another user is refused is seen in the package's install test, which runs the
+  // program as an unprivileged user; root passes every permission check.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  EXPECT_TRUE(UserCanWrite(dir.path()));
+  EXPECT_FALSE(UserCanWrite(dir.filePath("missing")));
+  EXPECT_FALSE(UserCanWrite(QString()));
+}
+
+TEST(CreateFolderOf, MakesMissingFoldersPrivateAndLeavesOthersAlone) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  ASSERT_TRUE(QDir(home.path()).mkdir("shared"));
+  ASSERT_TRUE(QFile::setPermissions(home.filePath("shared"),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadOther | QFile::ExeOther));
+  const auto mode = [&](const char* path) {
+    struct stat info {};
+    EXPECT_EQ(stat(QFile::encodeName(home.filePath(path)).constData(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+
+  EXPECT_TRUE(CreateFolderOf(home.filePath(".config/glyphmint/glyphmint.ini")));
+  EXPECT_EQ(mode(".config"), 0700u);
+  EXPECT_EQ(mode(".config/glyphmint"), 0700u);
+  EXPECT_FALSE(QFile::exists(home.filePath(".config/glyphmint/glyphmint.ini")));
+
+  EXPECT_TRUE(CreateFolderOf(home.filePath("shared/glyphmint/glyphmint.ini")));
+  EXPECT_EQ(mode("shared"), 0705u);
+  EXPECT_EQ(mode("shared/glyphmint"), 0700u);
+  EXPECT_TRUE(CreateFolderOf(home.filePath("shared/glyphmint/glyphmint.ini")));
+
+  // A file where a folder should be.
+  QFile blocker(home.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  EXPECT_FALSE(CreateFolderOf(home.filePath("file/glyphmint/glyphmint.ini")));
 }
 
 TEST(LoginNameOf, IsThePasswordDatabaseNameOrEmpty) {
@@ -29,6 +182,39 @@ TEST(LoginNameOf, IsThePasswordDatabaseNameOrEmpty) {
   while (getpwuid(unknown) != nullptr) ++unknown;
   EXPECT_EQ(LoginNameOf(0), QStringLiteral("root"));
   EXPECT_EQ(LoginNameOf(unknown), QString()) << unknown;
+}
+
+TEST(QtPlatformFor, PrefersX11UnderWaylandAndKeepsTheUsersChoice) {
+  const struct {
+    const char* qpa;
+    const char* wayland;
+    const char* display;
+    const char* expected;
+  } cases[] = {
+      {"", "", ":0", ""},                     // X11 session: Qt's own choice
+      {"", "", "", ""},                       // no display at all: Qt says so itself
+      {"", "wayland-0", ":0", "xcb;wayland"},  // Wayland with XWayland
+      {"", "wayland-0", "", "wayland"},        // Wayland alone
+      {"wayland", "wayland-0", ":0", ""},      // the user's choice stands
+      {"offscreen", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QtPlatformFor(c.qpa, c.wayland, c.display), QByteArray(c.expected))
+        << c.qpa << " | " << c.wayland << " | " << c.display;
+  }
+}
+
+TEST(ChooseQtPlatform, SetsTheEnvironmentOnlyWhenTheUserChoseNothing) {
+  ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray("wayland-0"));
+  ScopedEnv display("DISPLAY", QByteArray(":1"));
+  {
+    ScopedEnv qpa("QT_QPA_PLATFORM", std::nullopt);
+    ChooseQtPlatform();
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb;wayland"));
+  }
+  ScopedEnv qpa("QT_QPA_PLATFORM", QByteArray("wayland"));
+  ChooseQtPlatform();
+  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("wayland"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-# Debian packages that building and running Glyphmint needs.
+# Debian packages that building and running Glyphmint needs (dpkg-dev: the package's dependencies).
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-  libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev)
-# Extra packages for the test suite: the fuzzer's compiler and runtime, the desktop-entry validator.
-TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils)
+  libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
+# Extra packages for the test suite: the fuzzer's compiler and runtime, the desktop-entry
+# validator, and the package's checkers.
+TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file)

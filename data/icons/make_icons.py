@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""Writes Glyphmint's 16 x 16 and 32 x 32 application icons as PNGs.
+"""Writes Glyphmint's application icons as PNGs: 16 and 32 pixels from the pixel art below,
+48, 64, 128 and 256 pixels rendered from the scalable icon.
 
 The pixel art is held below as text, one character per pixel: a light-grey key lies on
 its side, its ring to the right, its shaft running left and its bit hanging down at the
 left end, over a dithered grey shadow on a transparent ground. Only black, dark grey,
 light grey and white of the classic 16-colour palette are used, with a black outline.
 
-    python3 make_icons.py                 # rewrites hicolor/{16x16,32x32}/apps/glyphmint.png
+    python3 make_icons.py                 # rewrites hicolor/*/apps/glyphmint.png
     python3 make_icons.py --preview DIR   # also writes 256-pixel previews on a light and a
                                           # dark ground into DIR, to look at the art
 
-Standard library only: the PNGs are put together with zlib and struct.
+The pixel icons are put together with zlib and struct; the larger ones need rsvg-convert
+(Debian package librsvg2-bin), which draws hicolor/scalable/apps/glyphmint.svg.
 """
 
 import argparse
 import pathlib
 import struct
+import subprocess
 import zlib
 
 # One character per pixel.
@@ -81,6 +84,9 @@ ICON_32 = """
 ................................
 """
 
+# Sizes drawn from the scalable icon, for application grids and docks.
+RENDERED_SIZES = (48, 64, 128, 256)
+
 PREVIEW_SIZE = 256
 PREVIEW_GROUNDS = ((240, 240, 240), (40, 40, 40))
 
@@ -132,6 +138,12 @@ def main():
         write_png(here / "hicolor" / f"{size}x{size}" / "apps" / "glyphmint.png", pixels)
         if args.preview:
             write_png(args.preview / f"glyphmint-{size}-preview.png", preview(pixels))
+    svg = here / "hicolor" / "scalable" / "apps" / "glyphmint.svg"
+    for size in RENDERED_SIZES:
+        out = here / "hicolor" / f"{size}x{size}" / "apps" / "glyphmint.png"
+        out.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size),
+                        "--output", str(out), str(svg)], check=True)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 # Installs the build in BUILD_DIR into a fresh PREFIX and checks that the program, its
-# launcher and its icons are where a desktop looks for them.
+# launcher, its icons and its metadata are where a desktop looks for them.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result)
@@ -12,6 +12,9 @@ set(expected
   share/applications/glyphmint.desktop
   share/icons/hicolor/16x16/apps/glyphmint.png
   share/icons/hicolor/32x32/apps/glyphmint.png
+  share/icons/hicolor/48x48/apps/glyphmint.png
+  share/icons/hicolor/256x256/apps/glyphmint.png
+  share/metainfo/io.github.glyphmint.Glyphmint.metainfo.xml
   share/icons/hicolor/scalable/apps/glyphmint.svg
 )
 foreach(file IN LISTS expected)

@@ -6,14 +6,23 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/Activation.h"
+#include "app/ProcessSafety.h"
+#include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
 #include "core/AppInfo.h"
+#include "core/Random.h"
 #include "settings/Settings.h"
+#include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
+  glyphmint::KeepMemoryPrivate();
   glyphmint::ChooseQtPlatform();
+  // Read before the platform plugin takes them out of the environment.
+  const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
+
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
@@ -23,8 +32,11 @@ int main(int argc, char** argv) {
 
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
-  glyphmint::InstanceGuard guard;
-  if (!guard.TryBecomePrimary()) return 0;
+  glyphmint::InstanceGuard guard(launcherIds);
+  if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
+  // From here on a polite end takes the same way out as any other, which removes the lock
+  // and the socket.
+  glyphmint::QuitOnSignals quitOnSignals;
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
   // program; without the translation they stay English.
@@ -33,6 +45,9 @@ int main(int argc, char** argv) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&qtTranslation);
   }
+
+  glyphmint::QtMessageBox startupMessages;
+  if (!glyphmint::SecureRandomAvailable(startupMessages, glyphmint::SystemRandom::Probe)) return 1;
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());

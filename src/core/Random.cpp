@@ -36,6 +36,16 @@ std::uint8_t SystemRandom::NextByte() {
   return b;
 }
 
+int SystemRandom::Probe() {
+  std::uint8_t byte = 0;
+  for (;;) {
+    const ssize_t got = getrandom(&byte, 1, 0);
+    if (got == 1) return 0;
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 ? errno : EIO;
+  }
+}
+
 void SystemRandom::Refill() {
   std::size_t filled = 0;
   while (filled < buffer_.size()) {

@@ -26,6 +26,10 @@ class SystemRandom final : public RandomSource {
 
   unsigned UniformBelow(unsigned bound) override;
 
+  // 0 when the system's generator gives bytes, else the error it fails with (ENOSYS on a
+  // kernel without it, EPERM under a filter that forbids it).
+  static int Probe();
+
  private:
   std::uint8_t NextByte();
   void Refill();

@@ -14,16 +14,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QSysInfo>
 #include <QWidget>
 
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <thread>
 #include <ostream>
 #include <vector>
 
+#include "ProgramFixture.h"
+
 namespace glyphmint {
 namespace {
-
-constexpr int kProcessTimeoutMs = 20000;
 
 // Names of the files in a folder that were opened, created, changed or moved in while it was
 // watched.
@@ -55,63 +60,8 @@ class FolderWatch {
   QStringList seen_;
 };
 
-// Every test gets a runtime directory of its own (mode 0700, as QTemporaryDir makes it), for
-// itself and for the programs it starts, so that it never meets a real running instance or
-// another test.
-class StartTest : public ::testing::Test {
- protected:
-  static constexpr const char* kSettingsName = "Other Name.ini";
-
-  void SetUp() override {
-    ASSERT_TRUE(runtime_.isValid() && programDir_.isValid() && workDir_.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
-  }
-
-  // A copy of the real program under another name in a folder of its own: its settings
-  // file is that folder's "Other Name.ini".
-  QString CopyProgram() {
-    const QString copy = programDir_.filePath("Other Name");
-    if (!QFile::exists(copy)) {
-      EXPECT_TRUE(QFile::copy(QStringLiteral(GLYPHMINT_EXECUTABLE), copy));
-    }
-    return copy;
-  }
-
-  void WriteSettingsFile() {
-    QFile file(programDir_.filePath(kSettingsName));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_GT(file.write("[root]\r\nWindow=0\r\nLength=9\r\n"), 0);
-  }
-
-  // Started from another working folder, so that a path taken from it would show.
-  std::unique_ptr<QProcess> Start(const QString& program, const QString& runtimeDir) {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtimeDir);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(workDir_.path());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program, {});
-    EXPECT_TRUE(process->waitForStarted());
-    return process;
-  }
-
-  // Runs the event loop (the running instance answers from it) until the process ends.
-  static bool WaitUntilFinished(QProcess& process) {
-    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; },
-                           kProcessTimeoutMs);
-  }
-
-  static void Stop(QProcess& process) {
-    process.kill();
-    process.waitForFinished();
-  }
-
-  QTemporaryDir runtime_;
-  QTemporaryDir programDir_;
-  QTemporaryDir workDir_;
-};
+using test::kProcessTimeoutMs;
+using test::StartTest;
 
 TEST_F(StartTest, FirstStartUsesTheSettingsFileNamedAfterItsExecutable) {
   WriteSettingsFile();
@@ -257,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadPayload{"Silent", {}}, BadPayload{"UnfinishedRequest", "rai"},
                       BadPayload{"Garbage", "hello\n"},
                       BadPayload{"RequestWithMore", "raise\nraise\n"},
-                      BadPayload{"Flood", QByteArray(4096, 'r')}),
+                      BadPayload{"Flood", QByteArray(4096, 'r')},
+                      BadPayload{"EmptyId", "raise DESKTOP_STARTUP_ID=\n"},
+                      BadPayload{"FieldWithoutValue", "raise XDG_ACTIVATION_TOKEN\n"},
+                      BadPayload{"IdTooLong", "raise DESKTOP_STARTUP_ID=" + QByteArray(600, 'x') + "\n"},
+                      BadPayload{"TwoSpaces", "raise  DESKTOP_STARTUP_ID=a\n"}),
     [](const ::testing::TestParamInfo<BadPayload>& param) {
       return std::string(param.param.name);
     });
@@ -291,6 +245,194 @@ TEST_F(StartTest, StartsAtTheSameMomentLeaveOneInstancePerUser) {
       }
     }
   }
+}
+
+
+// The request of every start of this version, and the plain one of earlier versions, bring the
+// window forward and are answered.
+TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {
+  InstanceGuard guard;
+  ASSERT_TRUE(guard.TryBecomePrimary());
+  QWidget main;
+  guard.SetMainWindow(&main);
+  const QByteArray requests[] = {
+      "raise\n",
+      "raise DESKTOP_STARTUP_ID=launcher-1234_TIME5678\n",
+      "raise XDG_ACTIVATION_TOKEN=0f3c9a1e-5b7d\n",
+      "raise DESKTOP_STARTUP_ID=a_TIME1 XDG_ACTIVATION_TOKEN=b=c\n",
+      "raise SOME_LATER_FIELD=x DESKTOP_STARTUP_ID=a\n",
+  };
+  for (const QByteArray& request : requests) {
+    main.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMinimized(); }, 5000));
+    // The instance answers from this thread's event loop, so the request goes from another.
+    QByteArray answer;
+    std::atomic<bool> answered{false};
+    std::thread asker([&] {
+      answer = test::Ask(guard.FolderPath(), request);
+      answered = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 10000));
+    asker.join();
+    EXPECT_FALSE(main.isMinimized()) << request.constData();
+    EXPECT_EQ(answer, "ok\n") << request.constData();
+  }
+}
+
+TEST(RequestLine, CarriesTheLaunchersIdsAndReadsBack) {
+  const struct {
+    ActivationIds ids;
+    QByteArray line;
+  } cases[] = {
+      {{}, "raise\n"},
+      {{"host-42_TIME1234", {}}, "raise DESKTOP_STARTUP_ID=host-42_TIME1234\n"},
+      {{{}, "tok=="}, "raise XDG_ACTIVATION_TOKEN=tok==\n"},
+      {{"s", "t"}, "raise DESKTOP_STARTUP_ID=s XDG_ACTIVATION_TOKEN=t\n"},
+      // What could not travel is left out.
+      {{"with space", "t"}, "raise XDG_ACTIVATION_TOKEN=t\n"},
+      {{QByteArray(kMaxIdLength + 1, 'x'), {}}, "raise\n"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray line = RequestLine(c.ids);
+    EXPECT_EQ(line, c.line);
+    const std::optional<ActivationIds> back = ParseRequestLine(line.chopped(1));
+    ASSERT_TRUE(back.has_value()) << line.constData();
+    EXPECT_EQ(RequestLine(*back), line);
+  }
+}
+
+TEST(ActivationIdsFromEnvironment, TakesTheLaunchersValuesThatCanTravel) {
+  qputenv("DESKTOP_STARTUP_ID", "kde-launch_TIME99");
+  qputenv("XDG_ACTIVATION_TOKEN", "a\nb");
+  const ActivationIds ids = ActivationIdsFromEnvironment();
+  EXPECT_EQ(ids.startupId, "kde-launch_TIME99");
+  EXPECT_TRUE(ids.activationToken.isEmpty());
+  qunsetenv("DESKTOP_STARTUP_ID");
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+// A flood of connections neither wedges the running instance nor uses up its descriptors;
+// afterwards a real second start still hands over.
+TEST_F(StartTest, FloodOfConnectionsLeavesTheInstanceBoundedAndReachable) {
+  const QString program = CopyProgram();
+  auto first = Start(program, runtime_.path());
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  QTest::qWait(300);
+  const int before = test::DescriptorCount(first->processId());
+
+  constexpr int kConnections = 5000;
+  constexpr int kHeldAtOnce = 400;
+  std::deque<int> held;
+  int during = 0;
+  for (int i = 0; i < kConnections; ++i) {
+    const int fd = test::ConnectTo(runtime_.path(), test::InstanceBaseName() + QStringLiteral(".socket"));
+    if (fd >= 0) held.push_back(fd);
+    if (held.size() > kHeldAtOnce) {
+      ::close(held.front());
+      held.pop_front();
+    }
+    if (i == kConnections / 2) during = test::DescriptorCount(first->processId());
+  }
+  for (const int fd : held) ::close(fd);
+  EXPECT_LE(during, before + InstanceGuard::kMaxClients) << "before: " << before;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::DescriptorCount(first->processId()) <= before; }, 5000))
+      << "after: " << test::DescriptorCount(first->processId()) << ", before: " << before;
+
+  auto second = Start(program, runtime_.path());
+  ASSERT_TRUE(WaitUntilFinished(*second));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over";
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  Stop(*first);
+}
+
+// A runtime folder that is not this user's private one is never used: the guard goes to a
+// private folder in the user's cache folder, and two starts still make one window.
+struct FolderCase {
+  const char* name;
+  // Makes the runtime folder in base and returns its path; empty for none.
+  QString (*make)(const QString& base);
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+QString MakeFolder(const QString& path, mode_t mode, uid_t owner) {
+  EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);
+  EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+  EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+  return path;
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+class ForeignRuntimeFolder : public StartTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ForeignRuntimeFolder, IsPassedOverForAPrivateFolderAndOneWindowRuns) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  // Qt's own stand-in for a missing runtime folder, taken by another user beforehand.
+  MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
+  MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
+  const QString runtime = GetParam().make(base.path());
+  QProcessEnvironment env;
+  env.insert("TMPDIR", base.path());
+  const QString program = CopyProgram();
+
+  auto first = Start(program, runtime, env);
+  const QString own = cache_.filePath(QStringLiteral("Glyphmint-runtime-") + QSysInfo::machineHostName());
+  ASSERT_TRUE(WaitUntilListening(own));
+  auto second = Start(program, runtime, env);
+  ASSERT_TRUE(WaitUntilFinished(*second));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  if (!runtime.isEmpty()) {
+    EXPECT_TRUE(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+  }
+  Stop(*first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignRuntimeFolder,
+    ::testing::Values(
+        FolderCase{"Unset", [](const QString&) { return QString(); }},
+        FolderCase{"OwnedByAnotherUser",
+                   [](const QString& base) { return MakeFolder(base + QStringLiteral("/run"), 0700, kOtherUser); }},
+        FolderCase{"OpenToEveryone",
+                   [](const QString& base) { return MakeFolder(base + QStringLiteral("/run"), 01777, ::geteuid()); }},
+        FolderCase{"SymbolicLink",
+                   [](const QString& base) {
+                     const QString target = MakeFolder(base + QStringLiteral("/elsewhere"), 0700, ::geteuid());
+                     EXPECT_TRUE(QFile::link(target, base + QStringLiteral("/run")));
+                     return QString(base + QStringLiteral("/run"));
+                   }}),
+    [](const ::testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
+
+// The socket's address does not grow with the runtime folder's path.
+TEST_F(StartTest, LongRuntimeFolderPathStillHandsOver) {
+  QString runtime = runtime_.path();
+  while (runtime.size() < 150) runtime += QStringLiteral("/runtime-folder-with-a-long-name");
+  runtime.truncate(150);
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+  ASSERT_EQ(QFile::encodeName(runtime).size(), 150);
+  const QString program = CopyProgram();
+
+  auto first = Start(program, runtime);
+  ASSERT_TRUE(WaitUntilListening(runtime));
+  QElapsedTimer clock;
+  clock.start();
+  auto second = Start(program, runtime);
+  ASSERT_TRUE(WaitUntilFinished(*second));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_LT(clock.elapsed(), 2500) << "the second start waited for an instance it could not reach";
+  EXPECT_EQ(test::Ask(runtime, "raise\n"), "ok\n");
+  Stop(*first);
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+#pragma once
+
+// Starting copies of the real program, each test in folders of its own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <memory>
+
+namespace glyphmint::test {
+
+inline constexpr int kProcessTimeoutMs = 20000;
+
+// The file name of the lock and the socket of this user's running instance, without extension.
+inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
+
+// Number of descriptors the process has open.
+inline int DescriptorCount(qint64 pid) {
+  return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// A client socket connected to the socket file name in folder, reached through a descriptor
+// of the folder so that the folder's path may be of any length; -1 when nobody listens.
+inline int ConnectTo(const QString& folder, const QString& name) {
+  const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  const QByteArray path = QStringLiteral("/proc/self/fd/%1/%2").arg(dir).arg(name).toLocal8Bit();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval timeout{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(dir);
+  if (!connected) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends request to the running instance whose socket is in folder and returns its answer
+// (empty when it closed the connection without one).
+inline QByteArray Ask(const QString& folder, const QByteArray& request) {
+  const int fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"));
+  if (fd < 0) return "(not connected)";
+  ::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL);
+  QByteArray answer;
+  pollfd in{fd, POLLIN, 0};
+  char buffer[64];
+  ssize_t n = 0;
+  while (::poll(&in, 1, 5000) > 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, n);
+  ::close(fd);
+  return answer;
+}
+
+// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it) and a cache folder
+// of its own, for itself and for the programs it starts, so that it never meets a real running
+// instance or another test.
+class StartTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kSettingsName = "Other Name.ini";
+
+  void SetUp() override {
+    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && programDir_.isValid() && workDir_.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+  }
+
+  // A copy of the real program under another name in a folder of its own: its settings
+  // file is that folder's "Other Name.ini".
+  QString CopyProgram() {
+    const QString copy = programDir_.filePath("Other Name");
+    if (!QFile::exists(copy)) {
+      EXPECT_TRUE(QFile::copy(QStringLiteral(GLYPHMINT_EXECUTABLE), copy));
+    }
+    return copy;
+  }
+
+  QString SettingsPath() const { return programDir_.filePath(kSettingsName); }
+
+  void WriteSettingsFile(const QByteArray& text = "[root]\r\nWindow=0\r\nLength=9\r\n") {
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(text), 0);
+  }
+
+  // Started from another working folder, so that a path taken from it would show. A variable
+  // given as empty in env is removed.
+  std::unique_ptr<QProcess> Start(const QString& program, const QString& runtimeDir,
+                                  const QProcessEnvironment& extra = {}) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    env.insert("XDG_CACHE_HOME", cache_.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& key : extra.keys()) {
+      if (extra.value(key).isEmpty()) {
+        env.remove(key);
+      } else {
+        env.insert(key, extra.value(key));
+      }
+    }
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(workDir_.path());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program, {});
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  }
+
+  // Waits until the instance of process listens in folder.
+  static bool WaitUntilListening(const QString& folder) {
+    return QTest::qWaitFor(
+        [&] { return QFile::exists(folder + u'/' + InstanceBaseName() + QStringLiteral(".socket")); },
+        kProcessTimeoutMs);
+  }
+
+  // Runs the event loop (the running instance answers from it) until the process ends.
+  static bool WaitUntilFinished(QProcess& process) {
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kProcessTimeoutMs);
+  }
+
+  static void Stop(QProcess& process) {
+    process.kill();
+    process.waitForFinished();
+  }
+
+  QTemporaryDir runtime_;
+  QTemporaryDir cache_;
+  QTemporaryDir programDir_;
+  QTemporaryDir workDir_;
+};
+
+}  // namespace glyphmint::test

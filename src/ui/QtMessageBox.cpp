@@ -85,11 +85,12 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (clicked == buttons[i]) return specs[i].result;
   }
-  // Closed without a button (only possible where Esc is allowed): the Esc answer.
+  // Closed without a button: the Esc answer. A box that Esc cannot close (Abort/Retry/Ignore)
+  // ends so only when the application is quitting; its last button lets that go on.
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i] == escape) return specs[i].result;
   }
-  return specs.front().result;
+  return specs.back().result;
 }
 
 }  // namespace glyphmint

@@ -1,0 +1,172 @@
+// A second start on X11 passes its startup-notification id on, and the running instance uses
+// it: on a display of its own (Xvfb), a client that listens on the root window sees what the
+// running instance sends there.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QProcess>
+#include <QTest>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "ProgramFixture.h"
+
+namespace glyphmint {
+namespace {
+
+using test::kProcessTimeoutMs;
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// An X server of the test's own.
+class Display {
+ public:
+  Display() {
+    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1024x768x24")});
+    if (!server_.waitForStarted()) return;
+    QByteArray number;
+    while (!number.endsWith('\n') && server_.waitForReadyRead(10000)) number += server_.readAll();
+    if (!number.trimmed().isEmpty()) name_ = ':' + number.trimmed();
+  }
+  ~Display() {
+    server_.terminate();
+    server_.waitForFinished();
+  }
+
+  QString Name() const { return QString::fromLatin1(name_); }
+
+ private:
+  QProcess server_;
+  QByteArray name_;
+};
+
+// Listens on the root window for the client messages that programs send there.
+class RootListener {
+ public:
+  explicit RootListener(const QString& display) : c_(xcb_connect(display.toLatin1().constData(), nullptr)) {
+    if (xcb_connection_has_error(c_)) return;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, Root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c_);
+  }
+  ~RootListener() { xcb_disconnect(c_); }
+  RootListener(const RootListener&) = delete;
+  RootListener& operator=(const RootListener&) = delete;
+
+  bool Ok() const { return !xcb_connection_has_error(c_); }
+  xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+  xcb_atom_t Atom(const char* name) const {
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+
+  QByteArray Property(xcb_window_t window, xcb_atom_t property) const {
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr),
+        &std::free);
+    if (!reply) return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+  }
+
+  // Gathers client messages for a while: the startup-notification messages put together
+  // from their pieces, and the activation requests.
+  void Gather(int ms) {
+    const xcb_atom_t begin = Atom("_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = Atom("_NET_STARTUP_INFO");
+    const xcb_atom_t active = Atom("_NET_ACTIVE_WINDOW");
+    QByteArray pending;
+    // Runs for the whole time: the condition never holds.
+    [[maybe_unused]] const bool never = QTest::qWaitFor(
+        [&] {
+          while (auto* raw = xcb_poll_for_event(c_)) {
+            XcbReply<xcb_generic_event_t> event(raw, &std::free);
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (m->type == begin || m->type == more) {
+              if (m->type == begin) pending.clear();
+              const char* bytes = reinterpret_cast<const char*>(m->data.data8);
+              const qsizetype length = qstrnlen(bytes, 20);
+              pending.append(bytes, length);
+              if (length < 20) startupMessages.append(pending);
+            } else if (m->type == active) {
+              activations.append({m->window, m->data.data32[0], m->data.data32[1]});
+            }
+          }
+          return false;
+        },
+        ms);
+  }
+
+  struct Activation {
+    xcb_window_t window;
+    uint32_t source;
+    uint32_t time;
+  };
+  QList<QByteArray> startupMessages;
+  QList<Activation> activations;
+
+ private:
+  xcb_connection_t* c_;
+};
+
+class ActivationOnX11 : public test::StartTest {
+ protected:
+  std::unique_ptr<QProcess> StartOnDisplay(const QString& program, const QString& startupId) {
+    QProcessEnvironment env;
+    env.insert("DISPLAY", display_.Name());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DESKTOP_STARTUP_ID", startupId);
+    return Start(program, runtime_.path(), env);
+  }
+
+  Display display_;
+};
+
+TEST_F(ActivationOnX11, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotification) {
+  ASSERT_FALSE(display_.Name().isEmpty()) << "Xvfb did not start";
+  RootListener root(display_.Name());
+  ASSERT_TRUE(root.Ok());
+  const QString program = CopyProgram();
+  auto first = StartOnDisplay(program, {});
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  root.Gather(500);
+  root.startupMessages.clear();
+  root.activations.clear();
+
+  auto plain = StartOnDisplay(program, {});
+  ASSERT_TRUE(WaitUntilFinished(*plain));
+  EXPECT_EQ(plain->exitCode(), 0);
+  root.Gather(300);
+  EXPECT_TRUE(root.startupMessages.isEmpty());
+
+  auto launched = StartOnDisplay(program, QStringLiteral("menu-launch-17_TIME4242"));
+  ASSERT_TRUE(WaitUntilFinished(*launched));
+  EXPECT_EQ(launched->exitCode(), 0);
+  root.Gather(500);
+
+  EXPECT_EQ(root.startupMessages, QList<QByteArray>{"remove: ID=menu-launch-17_TIME4242"});
+  ASSERT_EQ(root.activations.size(), 1);
+  const RootListener::Activation& a = root.activations.front();
+  EXPECT_EQ(a.source, 1u);
+  EXPECT_EQ(a.time, 4242u);
+  const QByteArray pid = root.Property(a.window, root.Atom("_NET_WM_PID"));
+  ASSERT_EQ(pid.size(), 4);
+  uint32_t windowPid = 0;
+  std::memcpy(&windowPid, pid.constData(), 4);
+  EXPECT_EQ(windowPid, static_cast<uint32_t>(first->processId())) << "not the running instance's window";
+  EXPECT_EQ(root.Property(a.window, root.Atom("_NET_STARTUP_ID")), "menu-launch-17_TIME4242");
+  Stop(*first);
+}
+
+}  // namespace
+}  // namespace glyphmint

@@ -126,6 +126,9 @@ class ActivationOnX11 : public test::StartTest {
     env.insert("DISPLAY", display_.Name());
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DESKTOP_STARTUP_ID", startupId);
+    // libxkbcommon-x11 copies the keymap's names with strndup from buffers that end without a
+    // NUL, which the sanitizer's strict string checks take for an overflow.
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":strict_string_checks=0"));
     return Start(program, runtime_.path(), env);
   }
 

@@ -210,5 +210,21 @@ TEST(QtMessageBox, EscAnswersCancelButNeverAbort) {
   EXPECT_EQ(service.Show("q", mb::kAbortRetryIgnore | mb::kIconWarning, "t"), mb::kIdRetry);
 }
 
+// A box whose loop ends without an answer (the application is quitting) never answers Abort,
+// which would end the program on the spot and skip the normal unload.
+TEST(QtMessageBox, EndedWithoutAnAnswerGoesOn) {
+  QtMessageBox service;
+  const struct {
+    int style;
+    int result;
+  } cases[] = {{mb::kAbortRetryIgnore | mb::kIconWarning, mb::kIdIgnore},
+               {mb::kRetryCancel | mb::kIconWarning, mb::kIdCancel},
+               {mb::kOkCancel, mb::kIdCancel}};
+  for (const auto& c : cases) {
+    AnswerNextBox([](QMessageBox* box) { box->hide(); });
+    EXPECT_EQ(service.Show("q", c.style, "t"), c.result) << c.style;
+  }
+}
+
 }  // namespace
 }  // namespace glyphmint::test

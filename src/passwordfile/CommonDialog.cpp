@@ -107,16 +107,16 @@ void cCommonDlg::ShowSave() {
     request.selectedFilter =
         filterIndex_ >= 1 && filterIndex_ <= request.nameFilters.size() ? filterIndex_ - 1 : 0;
     request.directory = initDir_;
-    // The name buffer holds MaxFileSize characters with its terminating NUL.
-    request.fileName = fileName_.left(maxFileSize_ - 1);
+    // The whole last name, however long: the system, not a buffer of ours, decides which
+    // paths it takes, and a save reports those it refuses.
+    request.fileName = fileName_;
     request.defaultSuffix = defaultExt_.section(kNul, 0, 0);
     // Qt's dialog has no read-only check box, so kHideReadOnly needs nothing.
     request.confirmOverwrite = (flags_ & ofn::kOverwritePrompt) != 0;
     request.pathMustExist = (flags_ & ofn::kPathMustExist) != 0;
 
     const std::optional<QString> chosen = dialog_.Ask(request);
-    // A path that does not fit the name buffer is a failure of the dialog, as on Windows.
-    if (chosen && chosen->size() < maxFileSize_) {
+    if (chosen) {
       dialogResult_ = 1;
       fileName_ = *chosen;
     } else if (cancelError_) {

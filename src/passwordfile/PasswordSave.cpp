@@ -61,29 +61,32 @@ bool HasSeconds(const QString& format) {
   return false;
 }
 
-// Runs one guarded step of the save until it succeeds or the user lets it be skipped.
-// Returns false when the program is to end, after which the save does nothing more.
+enum class StepEnd { kDone, kSkipped, kStopped };
+
+// Runs one guarded step of the save until it succeeds or the user lets it be skipped. After
+// kStopped the save does nothing more: the user ended it, or the program is to end; either
+// way the file is let go first.
 template <typename Step>
-bool RunGuarded(SaveHost& host, Step step) {
+StepEnd RunGuarded(SaveHost& host, Step step) {
   for (;;) {
     const int error = step();
-    if (error == 0) return true;
+    if (error == 0) return StepEnd::kDone;
     const int code = FileErrorCode(error);
-    switch (HandleFileError(code, host.Messages())) {
-      case outcome::kRetry:
+    const std::int16_t outcome = HandleFileError(code, host.Messages());
+    if (outcome == outcome::kRetry) continue;
+    if (outcome == outcome::kNext) return StepEnd::kSkipped;
+    if (outcome == outcome::kUnlisted) {
+      const QString description = QString::fromLocal8Bit(std::strerror(error));
+      if (host.Messages().Show(UnsavedErrorText(code, description),
+                               mb::kRetryCancel | mb::kIconWarning,
+                               kFileErrorTitle) == mb::kIdRetry)
         continue;
-      case outcome::kNext:
-        return true;
-      case outcome::kUnlisted:
-        host.Messages().Show(
-            UnexpectedErrorText(code, QString::fromLocal8Bit(std::strerror(error))),
-            mb::kOk | mb::kIconError, kAppTitle);
-        break;
-      default:
-        break;
+      host.PasswordFile().Abandon();
+      return StepEnd::kStopped;
     }
+    host.PasswordFile().Abandon();
     host.Exit().EndNow();
-    return false;
+    return StepEnd::kStopped;
   }
 }
 
@@ -103,8 +106,10 @@ int FileErrorCode(int error) {
       return fileerr::kBadFileName;
     case EBADF:
       return fileerr::kBadFileNameOrNumber;
-    case ENXIO:
+    case ENXIO:  // among others a FIFO without a reader
     case ENODEV:
+    case EAGAIN:  // a FIFO or device that took nothing within the write wait
+    case EPIPE:   // a FIFO whose reader has gone
       return fileerr::kDeviceUnavailable;
     default:
       return fileerr::kUnlisted;
@@ -127,10 +132,10 @@ std::int16_t HandleFileError(int code, MessageBoxService& messages) {
   return outcome::kUnlisted;
 }
 
-std::string UnexpectedErrorText(int code, const QString& description) {
+std::string UnsavedErrorText(int code, const QString& description) {
   return (QStringLiteral("予期しないエラー(") + QString::number(code) +
           QStringLiteral(")が発生しました。\r\n") + description +
-          QStringLiteral("\r\nプログラムを終了します。"))
+          QStringLiteral("\r\nパスワードは保存されていません。"))
       .toStdString();
 }
 
@@ -160,12 +165,16 @@ void cmdSave_Click(SaveHost& host) {
 
   PasswordFileIo& file = host.PasswordFile();
   const QString path = dialog.FileName();
-  if (!RunGuarded(host, [&] { return file.Open(path); })) return;
+  if (RunGuarded(host, [&] { return file.Open(path); }) == StepEnd::kStopped) return;
   // A repeated write reads the text and the clock anew.
-  if (!RunGuarded(host, [&] { return file.Write(PasswordLine(host.ResultText(), host.Now())); }))
-    return;
-  if (!RunGuarded(host, [&] { return file.Close(); })) return;
-  host.SetPasswordUnsaved(false);
+  const StepEnd write =
+      RunGuarded(host, [&] { return file.Write(PasswordLine(host.ResultText(), host.Now())); });
+  if (write == StepEnd::kStopped) return;
+  const StepEnd close = RunGuarded(host, [&] { return file.Close(); });
+  if (close == StepEnd::kStopped) return;
+  // Only a line that was written and closed is saved; after a skipped step the close still
+  // asks about the password.
+  if (write == StepEnd::kDone && close == StepEnd::kDone) host.SetPasswordUnsaved(false);
 }
 
 }  // namespace glyphmint

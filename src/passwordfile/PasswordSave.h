@@ -28,8 +28,8 @@ inline constexpr int kDiskNotReady = 71;
 inline constexpr int kPathNotFound = 76;
 // Our own code for every failure that has no row in the file-error table (a refused access,
 // a read-only file system, a folder where a file should be, ...). 75 is the classic
-// "path/file access error", which the table does not list, so such a failure always ends
-// in the unexpected-error message.
+// "path/file access error", which the table does not list, so such a failure is reported
+// by the save itself (UnsavedErrorText).
 inline constexpr int kUnlisted = 75;
 }  // namespace fileerr
 
@@ -51,8 +51,10 @@ int FileErrorCode(int error);
 // table has no row for gives outcome::kUnlisted without showing anything.
 std::int16_t HandleFileError(int code, MessageBoxService& messages);
 
-// "予期しないエラー(code)が発生しました。" CR LF description CR LF "プログラムを終了します。"
-std::string UnexpectedErrorText(int code, const QString& description);
+// "予期しないエラー(code)が発生しました。" CR LF description CR LF "パスワードは保存されて
+// いません。": what the save shows, with Retry and Cancel, for a failure that has no row in
+// the table.
+std::string UnsavedErrorText(int code, const QString& description);
 
 // The locale's short date, and its time of day with seconds and without a time zone.
 QString ShortDateText(const QLocale& locale, const QDate& date);
@@ -93,9 +95,10 @@ class SaveHost {
 };
 
 // The Save button: asks for a file and appends one line of the result text, the date and the
-// time to it. Each failing file step is offered again, skipped or ends the program as the
-// user answers; a save that reaches its end clears PasswordUnsaved, even when steps were
-// skipped. A cancelled dialog changes nothing.
+// time to it. Each failing file step with a row in the table is offered again, skipped or
+// ends the program as the user answers; any other failure is offered again or ends the save
+// there, and the program goes on. PasswordUnsaved is cleared only when the line was written
+// and the file closed after it. A cancelled dialog changes nothing.
 void cmdSave_Click(SaveHost& host);
 
 }  // namespace glyphmint

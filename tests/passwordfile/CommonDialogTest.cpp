@@ -130,8 +130,8 @@ TEST_F(CommonDialogTest, FlagsAndFilterIndexGiveTheRequestedOptions) {
 }
 
 TEST_F(CommonDialogTest, OnlyAConfirmedNameChangesFileName) {
-  const QString fits(254, QChar(u'a'));
-  const QString tooLong(255, QChar(u'a'));
+  // No length is refused here: the system decides which paths it takes when the file opens.
+  const QString longPath = "/home/u/" + QString(300, QChar(u'a'));
   const struct {
     const char* what;
     bool cancelError;
@@ -144,8 +144,7 @@ TEST_F(CommonDialogTest, OnlyAConfirmedNameChangesFileName) {
       {"cancelled", false, std::nullopt, 0, "/home/u/pw.txt", false},
       {"cancelled, CancelError", true, std::nullopt, 0, "", true},
       {"dialog failed", false, test::ScriptedSaveDialog::kThrow, 0, "/home/u/pw.txt", false},
-      {"longest path", false, fits, 1, fits, false},
-      {"path too long", false, tooLong, 0, "/home/u/pw.txt", false},
+      {"a path of more than 255 characters", false, longPath, 1, longPath, false},
   };
   for (const auto& c : cases) {
     test::ScriptedSaveDialog script;
@@ -160,6 +159,16 @@ TEST_F(CommonDialogTest, OnlyAConfirmedNameChangesFileName) {
     EXPECT_EQ(d.FileName(), c.fileName) << c.what;
     EXPECT_EQ(d.CancelButton(), c.cancelButton) << c.what;
   }
+}
+
+TEST_F(CommonDialogTest, ALongConfirmedPathFillsTheNextDialogWhole) {
+  const QString longPath = "/home/u/" + QString(4000, QChar(u'a'));
+  dialog.answers = {longPath, std::nullopt};
+  dlg.ShowSave();
+  dlg.ShowSave();
+  ASSERT_EQ(dialog.requests.size(), 2u);
+  EXPECT_EQ(dialog.requests[1].fileName, longPath);
+  EXPECT_EQ(dlg.FileName(), longPath);
 }
 
 TEST_F(CommonDialogTest, ACancelKeepsTheLastConfirmedNameForTheNextDialog) {

@@ -1,7 +1,9 @@
 #include "passwordfile/PasswordFileIo.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "support/FileSizeLimit.h"
 
 namespace glyphmint {
 namespace {
@@ -64,28 +68,6 @@ TEST(PosixPasswordFile, TwoProcessesAppendingAtOnceKeepEveryLineWhole) {
   EXPECT_EQ(next[1], kLines);
 }
 
-// Lets a file grow to a few bytes past its current size only, as a nearly full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
-
 TEST(PosixPasswordFile, AWriteThatFailsPartwayLeavesNoPartialLine) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -96,7 +78,7 @@ TEST(PosixPasswordFile, AWriteThatFailsPartwayLeavesNoPartialLine) {
   ASSERT_EQ(file.Open(path), 0);
   ASSERT_EQ(file.Write(old), 0);
   {
-    const FileSizeLimit limit(static_cast<rlim_t>(old.size() + 5));
+    const test::FileSizeLimit limit(static_cast<rlim_t>(old.size() + 5));
     EXPECT_EQ(file.Write(line), ENOSPC);
     EXPECT_EQ(Contents(path), old);
   }
@@ -104,6 +86,168 @@ TEST(PosixPasswordFile, AWriteThatFailsPartwayLeavesNoPartialLine) {
   ASSERT_EQ(file.Write(line), 0);
   ASSERT_EQ(file.Close(), 0);
   EXPECT_EQ(Contents(path), old + line);
+}
+
+TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray name = QFile::encodeName(dir.filePath("pw.txt"));
+  const QByteArray old = "old line\r\n";
+  const QByteArray ours = "Ab3$x";  // the part of a line that a short write got out
+  const QByteArray theirs = "another program's line\r\n";
+  const struct {
+    const char* what;
+    bool theyAppendAfterUs;
+    bool cut;
+    QByteArray after;
+  } cases[] = {
+      {"ours are the last bytes", false, true, old},
+      {"another line follows ours", true, false, old + ours + theirs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, old.constData(), old.size()), old.size());
+    ASSERT_EQ(::write(fd, ours.constData(), ours.size()), ours.size());
+    if (c.theyAppendAfterUs) {
+      const int other = ::open(name.constData(), O_WRONLY | O_APPEND);
+      ASSERT_EQ(::write(other, theirs.constData(), theirs.size()), theirs.size());
+      ::close(other);
+    }
+    EXPECT_EQ(CutOffOwnBytes(fd, ours.size()), c.cut);
+    ::close(fd);
+    EXPECT_EQ(Contents(QFile::decodeName(name)), c.after);
+  }
+}
+
+// A child process that takes the file's lock, tells the parent, and keeps it for holdMs; then
+// appends its line (when there is one) and lets the lock go.
+pid_t HoldLock(const QByteArray& name, int holdMs, const QByteArray& line) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+    if (!line.isEmpty() && ::write(fd, line.constData(), line.size()) != line.size()) ::_exit(1);
+    ::_exit(0);
+  }
+  char c;
+  if (pid < 0 || ::read(ready[0], &c, 1) != 1) return -1;
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return pid;
+}
+
+TEST(PosixPasswordFile, TheWriteWaitsForAnotherInstanceButNotForEver) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray theirs = "their line\r\n";
+  const QByteArray ours = "our line\r\n";
+  const struct {
+    const char* what;
+    int holdMs;
+    QByteArray after;
+  } cases[] = {
+      // Another instance in the middle of its write and cut: ours goes after its line.
+      {"a lock kept for a moment", 300, theirs + ours},
+      // A program that keeps the lock: the write goes ahead once the wait is over.
+      {"a lock kept for good", 5000, ours},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    PosixPasswordFile file(1000);
+    ASSERT_EQ(file.Open(path), 0);
+    const pid_t holder = HoldLock(QFile::encodeName(path), c.holdMs, theirs);
+    ASSERT_GT(holder, 0);
+    EXPECT_EQ(file.Write(ours), 0);
+    EXPECT_EQ(Contents(path), c.after);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(file.Close(), 0);
+  }
+}
+
+TEST(PosixPasswordFile, AFifoNeverKeepsTheSaveWaiting) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  const QByteArray line = "Ab3$xyZ9\t3/5/24\t7:08:09 AM\r\n";
+  PosixPasswordFile file(200);
+
+  // No reader: the open fails at once instead of waiting for one.
+  EXPECT_EQ(file.Open(QFile::decodeName(fifo)), ENXIO);
+
+  // A reader that reads gets the line.
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(file.Open(QFile::decodeName(fifo)), 0);
+  EXPECT_EQ(file.Write(line), 0);
+  QByteArray got(100, '\0');
+  ASSERT_EQ(::read(reader, got.data(), got.size()), line.size());
+  EXPECT_EQ(got.left(line.size()), line);
+
+  // A reader that reads nothing more: once the pipe is full, the write gives up.
+  const int filler = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const QByteArray block(4096, 'x');
+  while (::write(filler, block.constData(), block.size()) > 0) {
+  }
+  EXPECT_EQ(file.Write(line), EAGAIN);
+  ::close(filler);
+
+  // The reader has gone: EPIPE, and the program lives on (no SIGPIPE).
+  ::close(reader);
+  EXPECT_EQ(file.Write(line), EPIPE);
+  EXPECT_EQ(file.Close(), 0);
+}
+
+TEST(PosixPasswordFile, AFileThatTheOpenCreatedAndNothingWasWrittenToGoesAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  enum class End { kClose, kAbandon };
+  const struct {
+    const char* what;
+    bool existedBefore;
+    bool write;
+    bool replacedMeanwhile;  // another file took the name while it was open
+    End end;
+    bool remains;
+  } cases[] = {
+      {"new, nothing written, closed", false, false, false, End::kClose, false},
+      {"new, nothing written, let go", false, false, false, End::kAbandon, false},
+      {"new, a line written", false, true, false, End::kClose, true},
+      {"new, a line written, let go", false, true, false, End::kAbandon, true},
+      {"an empty file that was there before", true, false, false, End::kClose, true},
+      {"the name now leads to another file", false, false, true, End::kClose, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    if (c.existedBefore) QFile(path).open(QIODevice::WriteOnly);
+    PosixPasswordFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    if (c.write) {
+      ASSERT_EQ(file.Write("line\r\n"), 0);
+    }
+    if (c.replacedMeanwhile) {
+      ASSERT_TRUE(QFile::remove(path));
+      QFile(path).open(QIODevice::WriteOnly);
+    }
+    if (c.end == End::kClose)
+      EXPECT_EQ(file.Close(), 0);
+    else
+      file.Abandon();
+    EXPECT_EQ(QFile::exists(path), c.remains);
+  }
 }
 
 }  // namespace

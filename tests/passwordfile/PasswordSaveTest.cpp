@@ -1,8 +1,10 @@
 #include "passwordfile/PasswordSave.h"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 
 #include "ScriptedSaveDialog.h"
 #include "support/FakeMessageBox.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingExit.h"
 
 namespace glyphmint {
@@ -33,8 +38,9 @@ TEST(FileErrorCode, MapsTheSystemErrorsOntoTheTable) {
     int code;
   } cases[] = {
       {ENOENT, 76},       {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61}, {EIO, 57},
-      {ENAMETOOLONG, 64}, {EBADF, 52},   {ENXIO, 68},  {ENODEV, 68}, {EACCES, 75},
-      {EPERM, 75},        {EROFS, 75},   {EISDIR, 75}, {EFBIG, 75},
+      {ENAMETOOLONG, 64}, {EBADF, 52},   {ENXIO, 68},  {ENODEV, 68}, {EAGAIN, 68},
+      {EPIPE, 68},        {EACCES, 75},  {EPERM, 75},  {EROFS, 75},  {EISDIR, 75},
+      {ETXTBSY, 75},      {EFBIG, 75},
   };
   for (const auto& c : cases) EXPECT_EQ(FileErrorCode(c.error), c.code) << std::strerror(c.error);
 }
@@ -90,9 +96,9 @@ TEST(HandleFileError, TurnsTheAnswerIntoTheOutcome) {
   }
 }
 
-TEST(UnexpectedErrorText, NamesTheCodeAndTheDescription) {
-  EXPECT_EQ(UnexpectedErrorText(75, "Is a directory"),
-            "予期しないエラー(75)が発生しました。\r\nIs a directory\r\nプログラムを終了します。");
+TEST(UnsavedErrorText, NamesTheCodeAndTheDescriptionAndThatNothingWasSaved) {
+  EXPECT_EQ(UnsavedErrorText(75, "Is a directory"),
+            "予期しないエラー(75)が発生しました。\r\nIs a directory\r\nパスワードは保存されていません。");
 }
 
 TEST(TimeOfDayText, HasSecondsAndNoTimeZoneInEveryLocale) {
@@ -177,9 +183,10 @@ class ScriptedFile final : public PasswordFileIo {
   int Open(const QString&) override { return Next(opens, openResults); }
   int Write(const QByteArray&) override { return Next(writes, writeResults); }
   int Close() override { return Next(closes, closeResults); }
+  void Abandon() override { ++abandons; }
 
   std::deque<int> openResults, writeResults, closeResults;
-  int opens = 0, writes = 0, closes = 0;
+  int opens = 0, writes = 0, closes = 0, abandons = 0;
 
  private:
   static int Next(int& count, std::deque<int>& results) {
@@ -243,7 +250,7 @@ class SaveTest : public ::testing::Test, public SaveHost {
   mutable int clockReads = 0;
   HookedMessages messages;
   RecordingExit exit;
-  PosixPasswordFile realFile;
+  PosixPasswordFile realFile{200};  // a FIFO that takes nothing is given up soon
   ScriptedFile scriptedFile;
   PasswordFileIo* file = &realFile;
 };
@@ -315,20 +322,24 @@ TEST_F(SaveTest, AnEmptyResultGivesALineBeginningWithTheTab) {
 }
 
 TEST_F(SaveTest, AFullDiskOffersAbortRetryAndIgnore) {
-  enum class Step { Write, Close };
+  enum class Step { DevFullWrite, Write, Close };
   const struct {
     const char* what;
     Step step;
+    int failures;  // of the scripted step, one after the other
     std::vector<int> answers;
     int messagesShown;
     bool ended;
+    bool unsaved;
   } cases[] = {
-      {"write, Ignore", Step::Write, {mb::kIdIgnore}, 1, false},
-      {"write, Retry then Ignore", Step::Write, {mb::kIdRetry, mb::kIdIgnore}, 2, false},
-      {"write, Abort", Step::Write, {mb::kIdAbort}, 1, true},
-      {"close, Ignore", Step::Close, {mb::kIdIgnore}, 1, false},
-      {"close, Retry then Ignore", Step::Close, {mb::kIdRetry, mb::kIdIgnore}, 2, false},
-      {"close, Abort", Step::Close, {mb::kIdAbort}, 1, true},
+      {"/dev/full, Ignore", Step::DevFullWrite, 0, {mb::kIdIgnore}, 1, false, true},
+      {"/dev/full, Retry then Ignore", Step::DevFullWrite, 0, {mb::kIdRetry, mb::kIdIgnore}, 2, false, true},
+      {"/dev/full, Abort", Step::DevFullWrite, 0, {mb::kIdAbort}, 1, true, true},
+      {"write, Retry once there is room", Step::Write, 1, {mb::kIdRetry}, 1, false, false},
+      {"close, Ignore", Step::Close, 2, {mb::kIdIgnore}, 1, false, true},
+      {"close, Retry then Ignore", Step::Close, 2, {mb::kIdRetry, mb::kIdIgnore}, 2, false, true},
+      {"close, Retry once there is room", Step::Close, 1, {mb::kIdRetry}, 1, false, false},
+      {"close, Abort", Step::Close, 2, {mb::kIdAbort}, 1, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,19 +349,21 @@ TEST_F(SaveTest, AFullDiskOffersAbortRetryAndIgnore) {
     messages.fake.calls.clear();
     messages.fake.answers.assign(c.answers.begin(), c.answers.end());
     scriptedFile = ScriptedFile();
-    if (c.step == Step::Write) {
+    if (c.step == Step::DevFullWrite) {
       file = &realFile;
       SaveTo("/dev/full");
       EXPECT_EQ(clockReads, c.messagesShown);  // a retried write reads the clock anew
     } else {
       file = &scriptedFile;
-      scriptedFile.closeResults = {ENOSPC, ENOSPC};
+      std::deque<int>& results = c.step == Step::Write ? scriptedFile.writeResults : scriptedFile.closeResults;
+      results.assign(static_cast<size_t>(c.failures), ENOSPC);
       SaveTo(dir.filePath("pw.txt"));
-      EXPECT_EQ(scriptedFile.closes, c.messagesShown);
+      // Abort lets go of the file before the program ends.
+      EXPECT_EQ(scriptedFile.abandons, c.ended ? 1 : 0);
     }
     EXPECT_EQ(Codes(), std::vector<int>(static_cast<size_t>(c.messagesShown), 61));
     EXPECT_EQ(exit.calls, c.ended ? 1 : 0);
-    EXPECT_EQ(unsaved, c.ended);
+    EXPECT_EQ(unsaved, c.unsaved);
   }
 }
 
@@ -385,31 +398,187 @@ TEST_F(SaveTest, AVanishedFolderIsOfferedAgainOrSkipped) {
     SaveTo(path);
     EXPECT_EQ(Codes(), c.codes);
     EXPECT_EQ(Contents(path), c.written ? Line(0) : QByteArray("<missing>"));
-    EXPECT_FALSE(unsaved);  // the save ran to its end, skipped steps and all
+    // Only a written line clears the mark; skipped steps leave the question at the close.
+    EXPECT_EQ(unsaved, !c.written);
     EXPECT_EQ(exit.calls, 0);
   }
 }
 
-TEST_F(SaveTest, AFolderAsTheTargetEndsTheProgramWithTheUnexpectedErrorMessage) {
-  SaveTo(dir.path());
-  ASSERT_EQ(messages.fake.calls.size(), 1u);
-  const test::FakeMessageBox::Call& call = messages.fake.calls[0];
-  EXPECT_EQ(call.text, UnexpectedErrorText(75, QString::fromLocal8Bit(std::strerror(EISDIR))));
-  EXPECT_EQ(call.style, mb::kOk | mb::kIconError);
-  EXPECT_EQ(call.title, "Glyphmint");
-  EXPECT_EQ(exit.calls, 1);
-  EXPECT_EQ(clockReads, 0);  // nothing after the failed open ran
-  EXPECT_TRUE(unsaved);
+// Appends only the first bytes of a line, as a disk that runs full partway does, and then
+// lets another program append a line of its own before the cut-back; the retried write
+// goes out whole.
+class RacingAppendFile final : public PasswordFileIo {
+ public:
+  static inline const QByteArray kTheirs = "another program's line\r\n";
+
+  int Open(const QString& path) override {
+    name_ = QFile::encodeName(path);
+    fd_ = ::open(name_.constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    return fd_ < 0 ? errno : 0;
+  }
+  int Write(const QByteArray& line) override {
+    if (writes++ > 0) return ::write(fd_, line.constData(), line.size()) == line.size() ? 0 : EIO;
+    const qsizetype part = line.size() / 2;
+    if (::write(fd_, line.constData(), part) != part) return EIO;
+    const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
+    if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
+    ::close(other);
+    CutOffOwnBytes(fd_, part);
+    return ENOSPC;
+  }
+  int Close() override {
+    Abandon();
+    return 0;
+  }
+  void Abandon() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  ~RacingAppendFile() override { Abandon(); }
+
+  int writes = 0;
+
+ private:
+  QByteArray name_;
+  int fd_ = -1;
+};
+
+// A folder 300 characters below base: a path that no 255-character buffer would hold.
+QString DeepFolder(const QString& base) {
+  QString path = base;
+  for (int i = 0; i < 3; ++i) path += "/" + QString(100, QChar(u'd'));
+  return path;
 }
 
-TEST_F(SaveTest, AnUnlistedFailureOfALaterStepStopsTheSaveThere) {
-  file = &scriptedFile;
-  scriptedFile.writeResults = {EACCES};
-  SaveTo(dir.filePath("pw.txt"));
-  EXPECT_EQ(messages.fake.calls.size(), 1u);
-  EXPECT_EQ(exit.calls, 1);
-  EXPECT_EQ(scriptedFile.closes, 0);
-  EXPECT_TRUE(unsaved);
+// Every failure of the password file, as the user sees it: the boxes shown (all titled
+// "ディスク エラー"), whether the password still counts as unsaved, what the file holds, and
+// whether the program goes on.
+TEST_F(SaveTest, FailuresOfThePasswordFile) {
+  const QByteArray old = "old line\r\n";
+  const auto unsavedBox = [](int error) {
+    return std::pair(UnsavedErrorText(75, QString::fromLocal8Bit(std::strerror(error))),
+                     mb::kRetryCancel | mb::kIconWarning);
+  };
+  const std::pair<std::string, int> notReady = {"デバイスが準備されていません。", mb::kRetryCancel | mb::kIconWarning};
+  const std::pair<std::string, int> diskFull = {"ディスクがいっぱいです。処理を続けますか ?",
+                                                mb::kAbortRetryIgnore | mb::kIconWarning};
+  const std::pair<std::string, int> badName = {"ファイル名が間違っています。", mb::kOkCancel | mb::kIconWarning};
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  int fifoReader = -1;
+  int fifoFiller = -1;
+  std::optional<test::FileSizeLimit> sizeLimit;
+  RacingAppendFile racing;
+  ASSERT_TRUE(QDir().mkpath(DeepFolder(dir.path())));
+
+  const struct {
+    const char* what;
+    std::function<QString()> target;  // makes the world as the row needs it; gives the path
+    std::vector<int> answers;
+    std::vector<std::pair<std::string, int>> boxes;
+    bool unsaved;
+    QByteArray contents;  // of the target afterwards; "<missing>" for no file
+    int exits;
+  } cases[] = {
+      {"a file that even root may not write (EACCES): Retry, then Cancel",
+       [] { return QStringLiteral("/sys/kernel/notes"); },
+       {mb::kIdRetry, mb::kIdCancel}, {unsavedBox(EACCES), unsavedBox(EACCES)}, true, {}, 0},
+      {"a folder (EISDIR): Cancel", [&] { return dir.path(); }, {mb::kIdCancel}, {unsavedBox(EISDIR)}, true, {}, 0},
+      {"a running program (ETXTBSY): Cancel", [] { return QFile::symLinkTarget("/proc/self/exe"); },
+       {mb::kIdCancel}, {unsavedBox(ETXTBSY)}, true, {}, 0},
+      {"a FIFO without a reader: Retry once a reader is there",
+       [&] {
+         messages.beforeShow = [&] {
+           if (fifoReader < 0) fifoReader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+         };
+         return fifo;
+       },
+       {mb::kIdRetry}, {notReady}, false, {}, 0},
+      {"a FIFO without a reader: Cancel, then Cancel the write", [&] { return fifo; },
+       {mb::kIdCancel, mb::kIdCancel}, {notReady, badName}, true, {}, 0},
+      {"a FIFO whose reader takes nothing more: Cancel",
+       [&] {
+         fifoReader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+         fifoFiller = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+         const QByteArray block(4096, 'x');
+         while (::write(fifoFiller, block.constData(), block.size()) > 0) {
+         }
+         return fifo;
+       },
+       {mb::kIdCancel}, {notReady}, true, {}, 0},
+      {"a full disk: Ignore", [] { return QStringLiteral("/dev/full"); }, {mb::kIdIgnore}, {diskFull}, true, {}, 0},
+      {"a disk that runs full partway: Ignore",
+       [&] {
+         sizeLimit.emplace(static_cast<rlim_t>(old.size() + 5));
+         return dir.filePath("pw.txt");
+       },
+       {mb::kIdIgnore}, {diskFull}, true, old, 0},
+      {"a new file whose write fails: Ignore", [&] {
+         sizeLimit.emplace(5);
+         return dir.filePath("new.txt");
+       },
+       {mb::kIdIgnore}, {diskFull}, true, "<missing>", 0},
+      {"a new file whose write fails: Abort", [&] {
+         sizeLimit.emplace(5);
+         return dir.filePath("new.txt");
+       },
+       {mb::kIdAbort}, {diskFull}, true, "<missing>", 1},
+      {"a new file that takes no byte at all (EFBIG): Cancel", [&] {
+         sizeLimit.emplace(0);
+         return dir.filePath("new.txt");
+       },
+       {mb::kIdCancel}, {unsavedBox(EFBIG)}, true, "<missing>", 0},
+      {"a short write with a concurrent appender: Retry",
+       [&] {
+         file = &racing;
+         return dir.filePath("pw.txt");
+       },
+       {mb::kIdRetry}, {diskFull}, false, old + Line(0).left(Line(0).size() / 2) + RacingAppendFile::kTheirs + Line(1),
+       0},
+      {"a name longer than the system takes (ENAMETOOLONG): Cancel, Cancel",
+       [&] { return dir.filePath(QString(300, QChar(u'n'))); },
+       {mb::kIdCancel, mb::kIdCancel}, {{"ファイル名が間違っています。", mb::kOkCancel | mb::kIconWarning}, badName}, true,
+       "<missing>", 0},
+      {"a path of more than 255 characters that the system takes",
+       [&] { return DeepFolder(dir.path()) + "/pw.txt"; },
+       {}, {}, false, old + Line(0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(dir.filePath("new.txt"));
+    for (const QString& existing : {dir.filePath("pw.txt"), DeepFolder(dir.path()) + "/pw.txt"}) {
+      QFile f(existing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    unsaved = true;
+    clockReads = 0;
+    exit.calls = 0;
+    file = &realFile;
+    messages.beforeShow = nullptr;
+    messages.fake.calls.clear();
+    messages.fake.answers.assign(c.answers.begin(), c.answers.end());
+
+    const QString path = c.target();
+    SaveTo(path);
+    sizeLimit.reset();
+
+    std::vector<std::pair<std::string, int>> boxes;
+    for (const auto& call : messages.fake.calls) {
+      boxes.emplace_back(call.text, call.style);
+      EXPECT_EQ(call.title, "ディスク エラー");
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(unsaved, c.unsaved);
+    if (!c.contents.isNull()) {
+      EXPECT_EQ(Contents(path), c.contents);
+    }
+    EXPECT_EQ(exit.calls, c.exits);
+    for (int* fd : {&fifoReader, &fifoFiller}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
 }
 
 }  // namespace

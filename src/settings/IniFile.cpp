@@ -4,9 +4,11 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cstring>
 #include <optional>
+
+#include "settings/FileReplace.h"
 
 namespace glyphmint {
 namespace {
@@ -14,9 +16,11 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 QByteArrayView TrimBlanks(QByteArrayView text) {
-  while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
-  while (!text.isEmpty() && IsBlank(text.back())) text.chop(1);
-  return text;
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.sliced(begin, end - begin);
 }
 
 // A name or value as the file holds it: cut at its first NUL (the text ends there for the
@@ -40,43 +44,47 @@ std::optional<QByteArray> LoadFile(const QString& path) {
   return bytes;
 }
 
-struct Line {
-  qsizetype begin;  // first byte
-  qsizetype end;    // end of the content, before the line's CR LF (or LF)
-  qsizetype next;   // first byte of the following line, or the end of the file
-};
-
-Line LineAt(const QByteArray& text, qsizetype begin) {
-  const qsizetype lf = text.indexOf('\n', begin);
-  if (lf < 0) return {begin, text.size(), text.size()};
-  const qsizetype end = (lf > begin && text[lf - 1] == '\r') ? lf - 1 : lf;
-  return {begin, end, lf + 1};
+// Where c first (or last) stands in text, or -1. Plain memchr: Qt's general search sets up
+// more than a line of a few bytes is worth, and a file of many short lines paid for it on each.
+qsizetype Find(QByteArrayView text, char c) {
+  if (text.isEmpty()) return -1;
+  const void* at = std::memchr(text.data(), c, static_cast<size_t>(text.size()));
+  return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
 }
 
-struct ParsedLine {
-  enum Kind { kOther, kSection, kKey } kind = kOther;
-  QByteArrayView name;
-  QByteArrayView value;  // keys only
-};
+qsizetype FindLast(QByteArrayView text, char c) {
+  if (text.isEmpty()) return -1;
+  const void* at = ::memrchr(text.data(), c, static_cast<size_t>(text.size()));
+  return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
+}
 
-ParsedLine Parse(QByteArrayView content) {
-  const QByteArrayView line = TrimBlanks(content);
-  if (line.startsWith('[')) {
-    // Everything up to the last "]" names the section; a line that opens a section always
-    // ends the one before it, even when its "]" is missing.
-    QByteArrayView inner = line.sliced(1);
-    const qsizetype close = inner.lastIndexOf(']');
-    if (close >= 0) inner = inner.first(close);
-    return {ParsedLine::kSection, TrimBlanks(inner), {}};
+bool IsAscii(QByteArrayView text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  const qsizetype eq = line.indexOf('=');
-  if (eq < 0) return {};
-  return {ParsedLine::kKey, TrimBlanks(line.first(eq)), TrimBlanks(line.sliced(eq + 1))};
+  return true;
 }
 
-bool SameName(QByteArrayView inFile, const QString& wanted) {
-  return QString::fromLocal8Bit(inFile).compare(wanted, Qt::CaseInsensitive) == 0;
-}
+// Tells a name in the file that is the wanted one, without regard to letter case. Two names of
+// ASCII characters only, the usual case, are compared byte by byte; any other pair goes
+// through the full Unicode comparison.
+class SameName {
+ public:
+  explicit SameName(const QByteArray& wanted)
+      : narrow_(wanted), wide_(QString::fromLocal8Bit(wanted)), ascii_(IsAscii(wanted)) {}
+
+  bool operator()(QByteArrayView inFile) const {
+    if (ascii_ && IsAscii(inFile)) {
+      return inFile.size() == narrow_.size() && inFile.compare(narrow_, Qt::CaseInsensitive) == 0;
+    }
+    return QString::fromLocal8Bit(inFile).compare(wide_, Qt::CaseInsensitive) == 0;
+  }
+
+ private:
+  QByteArray narrow_;
+  QString wide_;
+  bool ascii_;
+};
 
 // Where a key stands: in the first section of its name, the first key line of its name.
 struct KeyPlace {
@@ -88,47 +96,54 @@ struct KeyPlace {
   qsizetype insertAt = -1;   // where a new key of the section goes: after its last key line
 };
 
-KeyPlace FindKey(const QByteArray& text, const QString& section, const QString& key) {
+// One pass over the lines, each looked at no further than the key's search needs: a line
+// outside the section only for whether it starts a section.
+KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
+  const SameName isSection(section);
+  const SameName isKey(key);
   KeyPlace place;
   // An editor may have put a UTF-8 byte order mark in front of the first line.
-  const qsizetype start = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   bool inSection = false;
-  for (qsizetype begin = start; begin < text.size();) {
-    const Line line = LineAt(text, begin);
-    const ParsedLine parsed = Parse(QByteArrayView(text).sliced(line.begin, line.end - line.begin));
-    if (parsed.kind == ParsedLine::kSection) {
+  while (begin < text.size()) {
+    // A plain loop: memchr's set-up costs more than the few bytes of a usual line.
+    qsizetype end = begin;
+    while (end < text.size() && text[end] != '\n') ++end;
+    const qsizetype next = end < text.size() ? end + 1 : end;
+    // The line's content, without its CR LF (or LF) and the blanks around it.
+    if (end > begin && text[end - 1] == '\r') --end;
+    const QByteArrayView line = TrimBlanks(text.sliced(begin, end - begin));
+    const qsizetype lineBegin = begin;
+    begin = next;
+
+    if (line.startsWith('[')) {
+      // A line that opens a section always ends the one before it. Everything up to its last
+      // "]" (or to its end, when there is none) names the section.
       if (inSection) break;
-      if (SameName(parsed.name, section)) {
+      QByteArrayView name = line.sliced(1);
+      const qsizetype close = FindLast(name, ']');
+      if (close >= 0) name = name.first(close);
+      if (isSection(TrimBlanks(name))) {
         inSection = true;
         place.sectionFound = true;
-        place.insertAt = line.next;
+        place.insertAt = next;
       }
-    } else if (inSection && parsed.kind == ParsedLine::kKey) {
-      if (SameName(parsed.name, key)) {
-        place.lineBegin = line.begin;
-        place.lineNext = line.next;
-        place.name = parsed.name;
-        place.value = parsed.value;
-        break;
-      }
-      place.insertAt = line.next;
+      continue;
     }
-    begin = line.next;
+    if (!inSection) continue;
+    const qsizetype eq = Find(line, '=');
+    if (eq < 0) continue;  // blank lines and other lines belong to no key
+    const QByteArrayView name = TrimBlanks(line.first(eq));
+    if (isKey(name)) {
+      place.lineBegin = lineBegin;
+      place.lineNext = next;
+      place.name = name;
+      place.value = TrimBlanks(line.sliced(eq + 1));
+      break;
+    }
+    place.insertAt = next;
   }
   return place;
-}
-
-// Puts text in place of the file: a temporary file in the same folder, flushed to disk, then
-// renamed over the old one. Only where the folder refuses new files is the old file itself
-// rewritten. On failure the temporary file is removed and the old file stays as it was.
-bool SaveFile(const QString& path, const QByteArray& text) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(true);
-  // Unbuffered, so that a short write (a full disk) shows here: commit() does not look at
-  // errors of the flush it makes itself, and would put a truncated file in place.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) return false;
-  return file.commit();
 }
 
 // Text ending at a line end, so that what follows starts a line of its own.
@@ -146,8 +161,7 @@ QString TrimAtNull(const QString& text) {
 QString ReadIniString(const QString& file, const QString& section, const QString& key) {
   const std::optional<QByteArray> text = LoadFile(file);
   if (!text) return {};
-  const KeyPlace place =
-      FindKey(*text, QString::fromLocal8Bit(Narrow(section)), QString::fromLocal8Bit(Narrow(key)));
+  const KeyPlace place = FindKey(*text, Narrow(section), Narrow(key));
   if (place.lineBegin < 0 || place.value.isEmpty()) return {};
 
   QString value = TrimAtNull(QString::fromLocal8Bit(place.value.first(qMin(place.value.size(), kMaxIniValueBytes))));
@@ -170,8 +184,7 @@ qint16 WriteIniString(const QString& file, const QString& section, const QString
 
   const std::optional<QByteArray> old = LoadFile(file);
   if (!old) return -1;
-  const KeyPlace place =
-      FindKey(*old, QString::fromLocal8Bit(sectionName), QString::fromLocal8Bit(keyName));
+  const KeyPlace place = FindKey(*old, sectionName, keyName);
 
   QByteArray text;
   if (place.lineBegin >= 0) {
@@ -190,7 +203,9 @@ qint16 WriteIniString(const QString& file, const QString& section, const QString
     EndLine(text);
     text += '[' + sectionName + "]\r\n" + keyName + '=' + narrowValue + "\r\n";
   }
-  return SaveFile(file, text) ? 0 : -1;
+  // A key that already holds the value leaves the file untouched.
+  if (text == *old) return 0;
+  return ReplaceFile(file, *old, text) ? 0 : -1;
 }
 
 }  // namespace glyphmint

@@ -23,8 +23,11 @@ QString ReadIniString(const QString& file, const QString& section, const QString
 // of its section, or adds the section at the end of the file, or creates the file. Every other
 // line stays as it was, byte for byte and in its order. 0 on success, -1 on failure, in which
 // case the file is left exactly as it was. The new content goes to a temporary file in the same
-// folder that then takes the old file's place (keeping its permission bits); only when the
-// folder refuses new files is the file rewritten in place.
+// folder that then takes the old file's place (keeping its permission bits and group). The file
+// is written over in place instead where that would change its owner (it belongs to another
+// user), where the folder refuses new files, and where the folder refuses the rename (a shared
+// folder with the sticky bit); the room is reserved first and the file shortened only at the
+// end, so a full disk leaves it as it was.
 // Also -1 without touching anything: a name or value holding a line break, a key name holding
 // "=" or beginning with "[" (neither could be read back), a path that is not a regular file,
 // and a file larger than kMaxIniFileBytes.
@@ -35,7 +38,8 @@ QString TrimAtNull(const QString& text);
 
 // Longest value that a read gives, in bytes of the 8-bit encoding.
 inline constexpr qsizetype kMaxIniValueBytes = 254;
-// Files larger than this are not settings files this program wrote; they are left alone.
-inline constexpr qint64 kMaxIniFileBytes = 16 * 1024 * 1024;
+// Files larger than this are not settings files this program wrote (those hold a few hundred
+// bytes); they read as empty and are left alone.
+inline constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 
 }  // namespace glyphmint

@@ -1,19 +1,20 @@
 #include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/FileSizeLimit.h"
 
 namespace glyphmint {
 namespace {
@@ -208,16 +209,12 @@ TEST_F(IniFileTest, APipeIsNeitherOpenedNorReplaced) {
 
 TEST_F(IniFileTest, AFullDiskLeavesTheOldFileAsItWas) {
   Put(kExample);
-  // The file-size limit makes every write past its first bytes fail, as on a full disk.
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit tiny = old;
-  tiny.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  const qint16 status = WriteIniString(path_, "user", "Top", "700");
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-  std::signal(SIGXFSZ, oldHandler);
+  qint16 status;
+  {
+    // The file-size limit makes every write past its first bytes fail, as on a full disk.
+    const test::FileSizeLimit limit(16);
+    status = WriteIniString(path_, "user", "Top", "700");
+  }
 
   EXPECT_EQ(status, -1);
   EXPECT_EQ(Get(), kExample);
@@ -254,6 +251,128 @@ TEST_F(IniFileTest, AFileBeyondTheSizeLimitIsLeftAlone) {
   const std::optional<std::string> after = Get();
   ASSERT_TRUE(after);
   EXPECT_EQ(*after, "[user]\r\nTop=5\r\n" + std::string(kMaxIniFileBytes + 1 - 15, '\0'));
+}
+
+TEST_F(IniFileTest, AValueThatIsAlreadyThereLeavesTheFileUntouched) {
+  Put(kExample);
+  struct stat before {};
+  ASSERT_EQ(stat(path_.toLocal8Bit().constData(), &before), 0);
+  EXPECT_EQ(WriteIniString(path_, "user", "Top", "600"), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(path_.toLocal8Bit().constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not replaced by a new file
+  EXPECT_EQ(Get(), kExample);
+}
+
+// The sections of two users and one more, in a file they share.
+const std::string kShared =
+    "[nobody]\r\nWindow=Normal\r\nLength=9\r\n\r\n[other]\r\nWindow=Maximized\r\nMark=#%\r\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+// The settings writer where saving could cost a user their settings: each case says what the
+// write reports, what the file holds afterwards (every other section's bytes untouched), and
+// that the file keeps its owner, group and mode and no temporary file stays behind.
+TEST_F(IniFileTest, FailuresOfTheSettingsWriter) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs the writer as other users and gives files away: needs root";
+  constexpr uid_t kRoot = 0;
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kDaemon = 1;
+  const qint64 sharedSize = static_cast<qint64>(kShared.size());
+  const std::string tooLarge = kShared + std::string(1024 * 1024 + 1 - kShared.size(), ';');  // 1 MiB and a byte
+  // The helper runs as other users, so it lies where they may reach it.
+  ASSERT_EQ(chmod(dir_.path().toLocal8Bit().constData(), 0755), 0);
+  const QString helper = dir_.filePath("ini_write_helper");
+  ASSERT_TRUE(QFile::copy(INI_WRITE_HELPER, helper));
+  ASSERT_EQ(chmod(helper.toLocal8Bit().constData(), 0755), 0);
+
+  const struct {
+    const char* what;
+    mode_t folderMode;  // of a root-owned folder
+    uid_t owner;        // of the file; its group has the same number
+    std::optional<uid_t> writer;  // who runs the write (nothing: this process, as root)
+    std::optional<qint64> room;   // how large files may grow
+    const std::string& before;
+    const char* section;
+    const char* key;
+    const char* value;
+    int status;
+    std::string after;
+  } cases[] = {
+      {"no room for a temporary file beside it", 0755, kNobody, kNobody, {}, kShared, "nobody", "Length", "12", 0,
+       Replaced(kShared, "Length=9", "Length=12")},
+      {"no room for a temporary file, and a full disk", 0755, kNobody, kNobody, sharedSize, kShared, "nobody", "Top",
+       "600", -1, kShared},
+      {"no room for a temporary file, a full disk, shorter content", 0755, kNobody, kNobody, sharedSize, kShared,
+       "other", "Window", "Normal", 0, Replaced(kShared, "Window=Maximized", "Window=Normal")},
+      {"a sticky shared folder, a second user", 01777, kNobody, kDaemon, {}, kShared, "daemon", "Length", "7", 0,
+       kShared + "[daemon]\r\nLength=7\r\n"},
+      {"a sticky shared folder, a second user, a full disk", 01777, kNobody, kDaemon, sharedSize, kShared, "daemon",
+       "Length", "7", -1, kShared},
+      {"another user's file, written by root", 0755, kNobody, {}, {}, kShared, "nobody", "Length", "10", 0,
+       Replaced(kShared, "Length=9", "Length=10")},
+      {"another user's file, written by root, a full disk", 0755, kNobody, {}, sharedSize, kShared, "root", "Top",
+       "1", -1, kShared},
+      {"a file larger than settings ever are", 0755, kRoot, {}, {}, tooLarge, "nobody", "Length", "10", -1, tooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = dir_.filePath("shared");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), c.folderMode), 0);
+    const QString file = folder + "/Glyphmint.ini";
+    const QByteArray name = file.toLocal8Bit();
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(Bytes(c.before)), static_cast<qint64>(c.before.size()));
+    }
+    ASSERT_EQ(chown(name.constData(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(name.constData(), 0666), 0);
+
+    int status;
+    if (c.writer) {
+      QStringList args = {"--reuid=" + QString::number(*c.writer), "--regid=" + QString::number(*c.writer),
+                          "--clear-groups", helper, file, c.section, c.key, c.value};
+      if (c.room) args << QString::number(*c.room);
+      const int exitCode = QProcess::execute("setpriv", args);
+      ASSERT_TRUE(exitCode == 0 || exitCode == 1) << "the helper did not run: " << exitCode;
+      status = exitCode == 0 ? 0 : -1;
+    } else {
+      std::optional<test::FileSizeLimit> limit;
+      if (c.room) limit.emplace(static_cast<rlim_t>(*c.room));
+      status = WriteIniString(file, c.section, c.key, c.value);
+    }
+
+    EXPECT_EQ(status, c.status);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    EXPECT_TRUE(after == Bytes(c.after)) << "the file holds " << after.left(300).toStdString();
+    struct stat st {};
+    ASSERT_EQ(stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.owner);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+              QStringList{"Glyphmint.ini"});
+  }
+}
+
+TEST_F(IniFileTest, TheRenamedFileKeepsTheOldOnesGroup) {
+  Put(kExample);
+  const QByteArray name = path_.toLocal8Bit();
+  const gid_t other = getegid() == 65534 ? 1 : 65534;
+  if (chown(name.constData(), static_cast<uid_t>(-1), other) != 0) GTEST_SKIP() << "cannot give the file another group";
+  EXPECT_EQ(WriteIniString(path_, "user", "Top", "700"), 0);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "700");
+  struct stat st {};
+  ASSERT_EQ(stat(name.constData(), &st), 0);
+  EXPECT_EQ(st.st_gid, other);
+  EXPECT_EQ(st.st_uid, geteuid());
 }
 
 }  // namespace

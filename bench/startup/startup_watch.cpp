@@ -3,6 +3,11 @@
 // resident memory (VmRSS, kB) a moment later; then ends the program.
 //
 //   startup_watch SETTLE_MS PROGRAM [ARGS...]
+//   startup_watch SETTLE_MS --close PROGRAM [ARGS...]
+//
+// With --close the window is asked to close (WM_DELETE_WINDOW, as a window manager's close
+// button does) a moment after the map, and the second figure is instead the time from that
+// request to the program's exit, in milliseconds.
 //
 // The window is told from others by its _NET_WM_PID. Top-level windows are watched both on
 // the root (no window manager: they are mapped there) and on themselves (a reparenting
@@ -56,6 +61,28 @@ long RssKb(pid_t pid) {
   return -1;
 }
 
+// Asks the window to close the way a window manager does.
+void RequestClose(xcb_connection_t* c, xcb_window_t window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = Atom(c, "WM_PROTOCOLS");
+  message.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+// Milliseconds until the program has ended, or -1 when it is still running after 30 s.
+double WaitForExit(pid_t pid, double since) {
+  while (NowMs() - since < 30000) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return NowMs() - since;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return -1;
+}
+
 void Stop(pid_t pid) {
   kill(pid, SIGTERM);
   for (int i = 0; i < 200; ++i) {
@@ -69,8 +96,10 @@ void Stop(pid_t pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SETTLE_MS PROGRAM [ARGS...]\n", argv[0]);
+  const bool closeWindow = argc > 2 && std::strcmp(argv[2], "--close") == 0;
+  char** const program = argv + (closeWindow ? 3 : 2);
+  if (argc < (closeWindow ? 4 : 3)) {
+    std::fprintf(stderr, "usage: %s SETTLE_MS [--close] PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
   const int settleMs = std::atoi(argv[1]);
@@ -88,12 +117,13 @@ int main(int argc, char** argv) {
   const double start = NowMs();
   const pid_t pid = fork();
   if (pid == 0) {
-    execvp(argv[2], argv + 2);
+    execvp(program[0], program);
     _exit(127);
   }
   if (pid < 0) return 1;
 
   double mapped = -1;
+  xcb_window_t window = XCB_WINDOW_NONE;
   const double giveUp = start + 30000;
   pollfd display{xcb_get_file_descriptor(c), POLLIN, 0};
   while (mapped < 0) {
@@ -102,7 +132,7 @@ int main(int argc, char** argv) {
     if (!event) {
       if (xcb_connection_has_error(c)) break;
       if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        std::fprintf(stderr, "%s ended before showing a window\n", argv[2]);
+        std::fprintf(stderr, "%s ended before showing a window\n", program[0]);
         return 1;
       }
       if (NowMs() > giveUp) break;
@@ -122,7 +152,10 @@ int main(int argc, char** argv) {
       }
       case XCB_MAP_NOTIFY: {
         const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
-        if (!e->override_redirect && BelongsTo(c, e->window, pidAtom, pid)) mapped = now;
+        if (!e->override_redirect && BelongsTo(c, e->window, pidAtom, pid)) {
+          mapped = now;
+          window = e->window;
+        }
         break;
       }
       default:
@@ -131,10 +164,22 @@ int main(int argc, char** argv) {
   }
   if (mapped < 0) {
     Stop(pid);
-    std::fprintf(stderr, "no window of %s was mapped\n", argv[2]);
+    std::fprintf(stderr, "no window of %s was mapped\n", program[0]);
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+  if (closeWindow) {
+    RequestClose(c, window);
+    const double exitMs = WaitForExit(pid, NowMs());
+    xcb_disconnect(c);
+    if (exitMs < 0) {
+      Stop(pid);
+      std::fprintf(stderr, "%s did not end after the close request\n", program[0]);
+      return 1;
+    }
+    std::printf("%.2f %.2f\n", mapped - start, exitMs);
+    return 0;
+  }
   const long rss = RssKb(pid);
   Stop(pid);
   xcb_disconnect(c);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
 #include <optional>
 
 #include "settings/FileReplace.h"
@@ -42,20 +41,6 @@ std::optional<QByteArray> LoadFile(const QString& path) {
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError || bytes.size() > kMaxIniFileBytes) return std::nullopt;
   return bytes;
-}
-
-// Where c first (or last) stands in text, or -1. Plain memchr: Qt's general search sets up
-// more than a line of a few bytes is worth, and a file of many short lines paid for it on each.
-qsizetype Find(QByteArrayView text, char c) {
-  if (text.isEmpty()) return -1;
-  const void* at = std::memchr(text.data(), c, static_cast<size_t>(text.size()));
-  return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
-}
-
-qsizetype FindLast(QByteArrayView text, char c) {
-  if (text.isEmpty()) return -1;
-  const void* at = ::memrchr(text.data(), c, static_cast<size_t>(text.size()));
-  return at == nullptr ? -1 : static_cast<const char*>(at) - text.data();
 }
 
 bool IsAscii(QByteArrayView text) {
@@ -97,33 +82,37 @@ struct KeyPlace {
 };
 
 // One pass over the lines, each looked at no further than the key's search needs: a line
-// outside the section only for whether it starts a section.
+// outside the section only for whether it starts a section. Plain loops over the bytes: a
+// library search costs more to set up than a usual line of a few bytes is long, and a file
+// of many short lines would pay that on each of them.
 KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
   const SameName isSection(section);
   const SameName isKey(key);
   KeyPlace place;
+  const qsizetype size = text.size();
   // An editor may have put a UTF-8 byte order mark in front of the first line.
   qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   bool inSection = false;
-  while (begin < text.size()) {
-    // A plain loop: memchr's set-up costs more than the few bytes of a usual line.
+  while (begin < size) {
     qsizetype end = begin;
-    while (end < text.size() && text[end] != '\n') ++end;
-    const qsizetype next = end < text.size() ? end + 1 : end;
+    while (end < size && text[end] != '\n') ++end;
+    const qsizetype next = end < size ? end + 1 : end;
     // The line's content, without its CR LF (or LF) and the blanks around it.
     if (end > begin && text[end - 1] == '\r') --end;
-    const QByteArrayView line = TrimBlanks(text.sliced(begin, end - begin));
+    qsizetype first = begin;
+    while (first < end && IsBlank(text[first])) ++first;
+    while (end > first && IsBlank(text[end - 1])) --end;
     const qsizetype lineBegin = begin;
     begin = next;
 
-    if (line.startsWith('[')) {
+    if (first < end && text[first] == '[') {
       // A line that opens a section always ends the one before it. Everything up to its last
       // "]" (or to its end, when there is none) names the section.
       if (inSection) break;
-      QByteArrayView name = line.sliced(1);
-      const qsizetype close = FindLast(name, ']');
-      if (close >= 0) name = name.first(close);
-      if (isSection(TrimBlanks(name))) {
+      qsizetype close = end - 1;
+      while (close > first && text[close] != ']') --close;
+      const qsizetype nameEnd = close > first ? close : end;
+      if (isSection(TrimBlanks(text.sliced(first + 1, nameEnd - first - 1)))) {
         inSection = true;
         place.sectionFound = true;
         place.insertAt = next;
@@ -131,14 +120,15 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
       continue;
     }
     if (!inSection) continue;
-    const qsizetype eq = Find(line, '=');
-    if (eq < 0) continue;  // blank lines and other lines belong to no key
-    const QByteArrayView name = TrimBlanks(line.first(eq));
+    qsizetype eq = first;
+    while (eq < end && text[eq] != '=') ++eq;
+    if (eq == end) continue;  // blank lines and other lines belong to no key
+    const QByteArrayView name = TrimBlanks(text.sliced(first, eq - first));
     if (isKey(name)) {
       place.lineBegin = lineBegin;
       place.lineNext = next;
       place.name = name;
-      place.value = TrimBlanks(line.sliced(eq + 1));
+      place.value = TrimBlanks(text.sliced(eq + 1, end - eq - 1));
       break;
     }
     place.insertAt = next;

@@ -18,16 +18,12 @@ runs=${2:-15}
 settle_ms=300
 target_ms=150
 
-if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run (apt-get install xvfb)" >&2; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$runs"
-fi
+source "$root/bench/startup/common.sh"
+ensure_display "$build" "$runs"
 
 glyphmint=$build/glyphmint
 watch=$build/bench/startup/startup_watch
-for f in "$glyphmint" "$watch"; do
-  [ -x "$f" ] || { echo "missing $f (cmake --build $build)" >&2; exit 1; }
-done
+require_built "$glyphmint" "$watch"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,8 +51,6 @@ run_once() {
   XDG_RUNTIME_DIR=$dir/runtime QT_QPA_PLATFORM=xcb "$watch" "$settle_ms" --close "$dir/glyphmint"
   rm -rf "$dir"
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One run first, so the libraries and fonts are in the page cache.
 run_once "" >/dev/null

@@ -15,17 +15,13 @@ build=$(realpath "${1:-$root/build}")
 runs=${2:-15}
 settle_ms=500
 
-if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run (apt-get install xvfb)" >&2; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$build" "$runs"
-fi
+source "$root/bench/startup/common.sh"
+ensure_display "$build" "$runs"
 
 glyphmint=$build/glyphmint
 minimal=$build/bench/startup/startup_minimal_window
 watch=$build/bench/startup/startup_watch
-for f in "$glyphmint" "$minimal" "$watch"; do
-  [ -x "$f" ] || { echo "missing $f (cmake --build $build)" >&2; exit 1; }
-done
+require_built "$glyphmint" "$minimal" "$watch"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,8 +35,6 @@ run_once() {
   XDG_RUNTIME_DIR=$dir/runtime QT_QPA_PLATFORM=xcb "$watch" "$settle_ms" "$dir/$(basename "$1")"
   rm -rf "$dir"
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One start of each first, so both find the libraries and fonts in the page cache.
 run_once "$glyphmint" >/dev/null

@@ -1,8 +1,10 @@
-# Debian packages that building and running Glyphmint needs (dpkg-dev: the package's dependencies).
+# Debian packages that building and running Glyphmint needs (dpkg-dev: the package's dependencies;
+# libqt6svg6: Qt's SVG plugins, which draw the icon at sizes other than its drawn 16 and 32 pixels;
+# fonts-dejavu-core: the face of the tilde mark's caption).
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-  libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
+  fonts-dejavu-core libqt6svg6 libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 # Extra packages for the test suite: the fuzzer's compiler and runtime, the desktop-entry
-# validator, the package's checkers, and an X server of the tests' own for what the program
-# does on X11.
-TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file xvfb)
+# validator, the package's checkers, an X server of the tests' own for what the program does on
+# X11, and the other Japanese font the window is drawn and tested with.
+TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file xvfb fonts-noto-cjk)

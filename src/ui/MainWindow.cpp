@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "ui/AboutBox.h"
 #include "ui/Clipboard.h"
+#include "ui/WindowLook.h"
 
 namespace glyphmint {
 
@@ -57,6 +58,7 @@ void frmMain::Form_Load() {
   chars_ = std::make_unique<clsChars>(switches_, services_.random);
   if (!AnyClassChecked(switches_)) chars_->SetDefaultChars();
   lblLength->setText(QStringLiteral("文字数(%1～%2)").arg(kMinLength).arg(kMaxLength));
+  txtLength->setAccessibleName(lblLength->text());
   if (LengthText().empty()) SetLengthText(kDefaultLengthText);
   cmdCreate_Click();
   PasswordUnsaved = false;
@@ -71,6 +73,7 @@ void frmMain::Form_Load() {
   const int shown = ReadWholeNumber(LengthText()).value_or(kMinLength);
   lengthSpin_.Create(this, txtLength, kMinLength, kMaxLength, shown, 0, 0, false, false, false, box.left(),
                      box.top(), Px(255), box.height());
+  if (lengthSpin_.hwnd() != nullptr) ApplyWindowLook(lengthSpin_.hwnd());
   chkU->setFocus();
 }
 

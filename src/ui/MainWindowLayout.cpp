@@ -1,17 +1,14 @@
 // The main window's layout: every control with its kind, text, tooltip, font, place and size,
-// the focus order, and the one style and the Japanese fonts the window is drawn with.
-#include <QApplication>
-#include <QFontDatabase>
+// and the focus order. The style and the fonts are those of WindowLook.h.
 #include <QGroupBox>
 #include <QLabel>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QStyleFactory>
 
 #include "core/AppInfo.h"
 #include "ui/AppIcon.h"
 #include "ui/MainWindow.h"
 #include "ui/TwipsRect.h"
+#include "ui/WindowLook.h"
 
 namespace glyphmint {
 namespace {
@@ -72,61 +69,12 @@ static_assert(MarkBoxesFollowTheTags(), "mark box i must enable the mark kMarkTa
 constexpr std::array<int, 4> kMarkColumnLefts = {120, 960, 1800, 2640};
 constexpr std::array<int, 8> kMarkRowTops = {360, 634, 908, 1182, 1456, 1730, 2004, 2280};
 
-// The named Japanese face first, then the faces a Linux desktop has in its place. Where the
-// proportional Gothic is missing, its fixed-pitch sister stands in: the window then needs one
-// Japanese font file instead of two, which starts it faster and smaller.
-QStringList ProportionalFaces() {
-  return {U8("ＭＳ Ｐゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")};
-}
-
-// A font of the given faces in order of preference, normal weight, upright and plain. Faces
-// that are not installed are left out of the request: looking for a missing face sends the
-// font matching through a slow fallback search, which alone made the window start markedly
-// later. With none of them installed the request stays whole and the style hint decides.
-QFont JapaneseFont(const QStringList& families, double points, bool fixedPitch) {
-  QStringList installed;
-  for (const QString& family : families) {
-    if (QFontDatabase::hasFamily(family)) installed.append(family);
-  }
-  QFont font;
-  font.setFamilies(installed.isEmpty() ? families : installed);
-  font.setPointSizeF(points);
-  font.setWeight(QFont::Normal);
-  font.setItalic(false);
-  font.setUnderline(false);
-  font.setStrikeOut(false);
-  font.setStyleHint(fixedPitch ? QFont::Monospace : QFont::SansSerif);
-  font.setFixedPitch(fixedPitch);
-  return font;
-}
-
-// The window is laid out to the pixel, so it is drawn in one style on every desktop: Fusion,
-// with the narrower gap between a check box and its caption that the small mark boxes need.
-class WindowStyle final : public QProxyStyle {
- public:
-  WindowStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_CheckBoxLabelSpacing) return 3;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-};
-
-QStyle* SharedWindowStyle() {
-  static WindowStyle* style = [] {
-    auto* s = new WindowStyle;
-    s->setParent(qApp);  // ends with the application
-    return s;
-  }();
-  return style;
-}
-
 }  // namespace
 
 void frmMain::BuildControls() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
-  setFont(JapaneseFont(ProportionalFaces(), 8.25, false));
   setFixedSize(Px(4575), Px(4050));
 
   auto place = [](QWidget* w, int left, int top, int width, int height) {
@@ -143,7 +91,6 @@ void frmMain::BuildControls() {
   chkN = new SwitchCheckBox(U8("数字(&N)"), {}, this);
   chkM = new SwitchCheckBox(U8("記号(&M)"), {}, this);
   chkM->setTristate(true);
-  chkM->setAutoFillBackground(true);  // covers the group box's frame line behind its text
   place(chkU, 240, 120, 1335, 180);
   place(chkL, 240, 480, 1335, 180);
   place(chkN, 240, 840, 1335, 180);
@@ -158,6 +105,7 @@ void frmMain::BuildControls() {
     auto* box = new SwitchCheckBox(U8(kMarkBoxes[idx].text), std::string(1, kMarkBoxes[idx].tag), frameMarks);
     box->setObjectName(QStringLiteral("chkMD_%1").arg(i));
     box->setToolTip(U8(kMarkBoxes[idx].tooltip));
+    box->setAccessibleName(box->toolTip());  // what a screen reader says for "！" and the rest
     // Boxes 0 and 8 ("！" and "）") are 615 twips wide, the rest 495, as the window has always
     // been laid out; every caption fits either width, so the wider two only click wider.
     const int width = (i == 0 || i == 8) ? 615 : 495;
@@ -173,7 +121,7 @@ void frmMain::BuildControls() {
 
   txtLength = new LengthBox(this);
   txtLength->setObjectName(QStringLiteral("txtLength"));
-  txtLength->setFont(JapaneseFont(ProportionalFaces(), 11.25, false));
+  txtLength->setFont(LengthBoxFont());
   place(txtLength, 3075, 75, 705, 330);
 
   lblResult = new QLabel(U8("作成したパスワード"), this);
@@ -182,9 +130,8 @@ void frmMain::BuildControls() {
 
   txtResult = new ResultBox(this);
   txtResult->setObjectName(QStringLiteral("txtResult"));
-  txtResult->setFont(JapaneseFont({U8("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
-                                   QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")},
-                                  14.25, true));
+  txtResult->setFont(ResultBoxFont());
+  txtResult->setAccessibleName(lblResult->text());
   txtResult->document()->setDocumentMargin(1);
   txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -208,8 +155,12 @@ void frmMain::BuildControls() {
 
   chkM->raise();
 
-  setStyle(SharedWindowStyle());
-  for (QWidget* w : findChildren<QWidget*>()) w->setStyle(SharedWindowStyle());
+  ApplyWindowLook(this);
+  chkMD[31]->setFont(TildeFont());
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkU, chkL, chkN, chkM, cmdCreate, cmdCopy,
+                                                                   cmdSave, cmdExit, cmdAbout}) {
+    ClickAtOnceOnAccessKey(b);
+  }
 
   // Focus order: the class boxes, the two text boxes, the buttons, then the mark boxes.
   QList<QWidget*> order = {chkU, chkL, chkN, chkM, txtLength, txtResult, cmdCreate, cmdCopy, cmdSave, cmdExit,

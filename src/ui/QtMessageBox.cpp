@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <vector>
 
+#include "ui/WindowLook.h"
+
 namespace glyphmint {
 namespace {
 
@@ -69,10 +71,15 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   std::vector<QPushButton*> buttons;
   QPushButton* escape = nullptr;
   for (const ButtonSpec& entry : specs) {
+    // The standard button carries the desktop's words for it; in one role with all the
+    // others, the box keeps the buttons in this order (its layout sorts them by role).
     QPushButton* b = box.addButton(entry.button);
+    box.removeButton(b);
+    box.addButton(b, QMessageBox::AcceptRole);
     buttons.push_back(b);
     if (entry.result == mb::kIdCancel || specs.size() == 1) escape = b;
   }
+  ApplyWindowLook(&box);
   box.setDefaultButton(buttons.front());
   if (escape != nullptr) {
     box.setEscapeButton(escape);

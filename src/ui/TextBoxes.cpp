@@ -13,8 +13,10 @@ void LengthBox::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  // Only typed characters are filtered. Delete carries the character U+007F but is an editing
+  // key like Home, End and the arrows (which carry none): those edit as usual.
   const QString text = event->text();
-  if (!text.isEmpty()) {
+  if (key != Qt::Key_Delete && !text.isEmpty()) {
     const QChar c = text.front();
     const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!digit && c != QChar(8)) {

@@ -8,6 +8,7 @@ namespace glyphmint {
 // The length box: typing lets only digits and backspace through. Enter and Esc are left to
 // the window (they press Create and Exit); other control characters, which Ctrl with a
 // letter produces, are discarded, so Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z do nothing here.
+// Editing keys (Delete, Shift+Delete, Home, End, the arrows) work as in any text box.
 class LengthBox final : public QLineEdit {
   Q_OBJECT
 

@@ -1,4 +1,8 @@
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <algorithm>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -157,43 +161,106 @@ void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
   });
 }
 
-QPushButton* Button(QMessageBox* box, QMessageBox::StandardButton which) {
-  return qobject_cast<QPushButton*>(box->button(which));
+// The box's buttons as the user sees them, from left to right.
+std::vector<QPushButton*> LeftToRight(QMessageBox* box) {
+  std::vector<QPushButton*> buttons;
+  for (QAbstractButton* b : box->buttons()) buttons.push_back(qobject_cast<QPushButton*>(b));
+  std::sort(buttons.begin(), buttons.end(),
+            [box](QWidget* a, QWidget* b) { return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x(); });
+  return buttons;
+}
+
+// Qt's words for a standard button, as every Qt dialog on this desktop shows them.
+QString StandardText(QDialogButtonBox::StandardButton which) {
+  const QDialogButtonBox reference(which);
+  return reference.button(which)->text();
+}
+
+struct Buttons {
+  int style;
+  std::vector<QDialogButtonBox::StandardButton> shown;  // from left to right
+};
+
+const Buttons kEveryButtonSet[] = {
+    {mb::kOk, {QDialogButtonBox::Ok}},
+    {mb::kOkCancel, {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}},
+    {mb::kAbortRetryIgnore, {QDialogButtonBox::Abort, QDialogButtonBox::Retry, QDialogButtonBox::Ignore}},
+    {mb::kRetryCancel, {QDialogButtonBox::Retry, QDialogButtonBox::Cancel}},
+};
+
+// Checks that the box shows the set's buttons in its order, the first the default.
+void ExpectButtonsInOrder(QMessageBox* box, const Buttons& set) {
+  const std::vector<QPushButton*> buttons = LeftToRight(box);
+  ASSERT_EQ(buttons.size(), set.shown.size());
+  for (std::size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->text(), StandardText(set.shown[i])) << i;
+  EXPECT_EQ(box->defaultButton(), buttons.front()) << "the first button is the default";
 }
 
 TEST(QtMessageBox, ShowsTheStyleAndReportsTheButtonPressed) {
   struct Case {
     int style;
     QMessageBox::Icon icon;
-    std::vector<QMessageBox::StandardButton> buttons;
-    QMessageBox::StandardButton press;
+    std::size_t press;  // from the left
     int result;
   };
   const Case cases[] = {
-      {mb::kOk, QMessageBox::NoIcon, {QMessageBox::Ok}, QMessageBox::Ok, mb::kIdOk},
-      {mb::kOkCancel, QMessageBox::NoIcon, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel, mb::kIdCancel},
-      {mb::kAbortRetryIgnore | mb::kIconWarning, QMessageBox::Warning,
-       {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore, mb::kIdIgnore},
-      {mb::kAbortRetryIgnore | mb::kIconWarning, QMessageBox::Warning,
-       {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort, mb::kIdAbort},
-      {mb::kRetryCancel | mb::kIconWarning, QMessageBox::Warning, {QMessageBox::Retry, QMessageBox::Cancel},
-       QMessageBox::Retry, mb::kIdRetry},
-      {mb::kOk | mb::kIconError, QMessageBox::Critical, {QMessageBox::Ok}, QMessageBox::Ok, mb::kIdOk},
+      {mb::kOk, QMessageBox::NoIcon, 0, mb::kIdOk},
+      {mb::kOkCancel, QMessageBox::NoIcon, 1, mb::kIdCancel},
+      {mb::kOkCancel, QMessageBox::NoIcon, 0, mb::kIdOk},
+      {mb::kAbortRetryIgnore | mb::kIconWarning, QMessageBox::Warning, 2, mb::kIdIgnore},
+      {mb::kAbortRetryIgnore | mb::kIconWarning, QMessageBox::Warning, 1, mb::kIdRetry},
+      {mb::kAbortRetryIgnore | mb::kIconWarning, QMessageBox::Warning, 0, mb::kIdAbort},
+      {mb::kRetryCancel | mb::kIconWarning, QMessageBox::Warning, 0, mb::kIdRetry},
+      {mb::kRetryCancel | mb::kIconWarning, QMessageBox::Warning, 1, mb::kIdCancel},
+      {mb::kOk | mb::kIconError, QMessageBox::Critical, 0, mb::kIdOk},
   };
   QtMessageBox service;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
+    SCOPED_TRACE(testing::Message() << c.style << " pressing " << c.press);
     AnswerNextBox([&c](QMessageBox* box) {
       EXPECT_EQ(box->windowTitle(), "ディスク エラー");
       EXPECT_EQ(box->text(), "一行目\n二行目");
       EXPECT_EQ(box->icon(), c.icon);
-      EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.buttons.size()));
-      for (auto b : c.buttons) EXPECT_NE(box->button(b), nullptr);
-      EXPECT_EQ(box->defaultButton(), Button(box, c.buttons.front())) << "the first button is the default";
-      Button(box, c.press)->click();
+      for (const Buttons& set : kEveryButtonSet) {
+        if (set.style == (c.style & mb::kButtonMask)) ExpectButtonsInOrder(box, set);
+      }
+      LeftToRight(box).at(c.press)->click();
     });
     EXPECT_EQ(service.Show("一行目\r\n二行目", c.style, "ディスク エラー"), c.result);
   }
+}
+
+// Desktops order dialog buttons by their roles, each its own way (the style's hint, which the
+// platform theme gives): the boxes keep their order on every one.
+class DesktopButtonLayout final : public QProxyStyle {
+ public:
+  explicit DesktopButtonLayout(QDialogButtonBox::ButtonLayout layout)
+      : QProxyStyle(QStyleFactory::create("Fusion")), layout_(layout) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_DialogButtonLayout) return layout_;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+
+ private:
+  QDialogButtonBox::ButtonLayout layout_;
+};
+
+TEST(QtMessageBox, ButtonsKeepTheirOrderOnEveryDesktop) {
+  QtMessageBox service;
+  for (const auto layout : {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
+                            QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
+    QApplication::setStyle(new DesktopButtonLayout(layout));
+    for (const Buttons& set : kEveryButtonSet) {
+      SCOPED_TRACE(testing::Message() << "layout " << layout << ", style " << set.style);
+      AnswerNextBox([&set](QMessageBox* box) {
+        ExpectButtonsInOrder(box, set);
+        box->defaultButton()->click();
+      });
+      service.Show("q", set.style, "t");
+    }
+  }
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
 }
 
 TEST(QtMessageBox, EscAnswersCancelButNeverAbort) {
@@ -205,7 +272,7 @@ TEST(QtMessageBox, EscAnswersCancelButNeverAbort) {
     QTest::keyClick(box, Qt::Key_Escape);
     box->close();
     EXPECT_TRUE(box->isVisible()) << "Esc and close leave an Abort/Retry/Ignore box open";
-    Button(box, QMessageBox::Retry)->click();
+    LeftToRight(box).at(1)->click();  // Retry
   });
   EXPECT_EQ(service.Show("q", mb::kAbortRetryIgnore | mb::kIconWarning, "t"), mb::kIdRetry);
 }

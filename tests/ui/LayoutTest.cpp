@@ -1,8 +1,8 @@
-#include <QFontDatabase>
-#include <QFontInfo>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <set>
 
 #include "UiFixture.h"
 #include "ui/TwipsRect.h"
@@ -119,22 +119,58 @@ TEST_F(LayoutTest, TextFitsItsControl) {
   EXPECT_LE(needed.height(), window->lblLength->height());
 }
 
-TEST_F(LayoutTest, TextBoxesUseTheirJapaneseFaces) {
-  const QFont result = window->txtResult->font();
-  EXPECT_DOUBLE_EQ(result.pointSizeF(), 14.25);
-  // The named face comes first wherever it is installed; elsewhere a Linux stand-in.
-  EXPECT_TRUE(result.families().front() == "ＭＳ ゴシック" || !QFontDatabase::hasFamily("ＭＳ ゴシック"));
-  EXPECT_EQ(result.weight(), QFont::Normal);
-  const QString resolved = QFontInfo(result).family();
-  EXPECT_TRUE(resolved == "ＭＳ ゴシック" || resolved.contains("Gothic") || resolved.contains("Mono"))
-      << resolved.toStdString() << " is not a fixed-pitch Japanese face";
-  const QFont length = window->txtLength->font();
-  EXPECT_DOUBLE_EQ(length.pointSizeF(), 11.25);
-  EXPECT_TRUE(length.families().front() == "ＭＳ Ｐゴシック" || !QFontDatabase::hasFamily("ＭＳ Ｐゴシック"));
-  EXPECT_TRUE(QFontDatabase::hasFamily(QFontInfo(length).family()));
+TEST_F(LayoutTest, CaptionsAndLengthAreProportionalAndTheResultFixedPitch) {
+  // Half-width characters: one width in the fixed-pitch face, many in the proportional one.
+  auto widths = [](const QFont& font) {
+    const QFontMetricsF fm(font);
+    std::set<qreal> seen;
+    for (char c = 33; c < 127; ++c) seen.insert(fm.horizontalAdvance(QChar(c)));
+    return seen.size();
+  };
+  EXPECT_EQ(widths(window->txtResult->font()), 1u);
+  EXPECT_GT(widths(window->font()), 5u);
+  EXPECT_GT(widths(window->txtLength->font()), 5u);
+  for (const QFont& font : {window->font(), window->txtLength->font(), window->txtResult->font()}) {
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_FALSE(font.italic() || font.underline() || font.strikeOut());
+  }
+  EXPECT_EQ(window->chkU->font(), window->font()) << "the captions use the window's font";
   // Every character of a password must have a glyph in the result box's face.
-  const QFontMetrics fm(result);
+  const QFontMetrics fm(window->txtResult->font());
   for (char c = 33; c < 127; ++c) EXPECT_TRUE(fm.inFont(QChar(c))) << c;
+}
+
+TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
+  struct Row {
+    QWidget* w;
+    QString name;
+    QAccessible::Role role;
+  };
+  std::vector<Row> rows = {
+      {window->chkU, "英大文字(U)", QAccessible::CheckBox},
+      {window->chkL, "英小文字(L)", QAccessible::CheckBox},
+      {window->chkN, "数字(N)", QAccessible::CheckBox},
+      {window->chkM, "記号(M)", QAccessible::CheckBox},
+      {window->txtLength, "文字数(5～12)", QAccessible::EditableText},
+      {window->txtResult, "作成したパスワード", QAccessible::EditableText},
+      {window->cmdCreate, "Create", QAccessible::Button},
+      {window->cmdCopy, "Copy", QAccessible::Button},
+      {window->cmdSave, "Save", QAccessible::Button},
+      {window->cmdExit, "Exit", QAccessible::Button},
+      {window->cmdAbout, "About", QAccessible::Button},
+      {window->chkMD[0], "エクスクラメーション(21h)", QAccessible::CheckBox},
+      {window->chkMD[20], "クエスチョン((3Fh)", QAccessible::CheckBox},
+      {window->chkMD[31], "チルダ(7Eh)", QAccessible::CheckBox},
+  };
+  // Every mark box says its tooltip's words, not its lone mark.
+  for (SwitchCheckBox* b : window->chkMD) rows.push_back({b, b->toolTip(), QAccessible::CheckBox});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.w->objectName().toStdString());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(r.w);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), r.name);
+    EXPECT_EQ(spoken->role(), r.role);
+  }
 }
 
 TEST_F(LayoutTest, TabVisitsEveryControlInOrderAndWraps) {

@@ -72,17 +72,33 @@ TEST_F(MainWindowTest, EnterInTheResultBoxCreatesAndCtrlEnterBreaksTheLine) {
   EXPECT_EQ(window->txtResult->Text().size(), 8);
 }
 
-TEST_F(MainWindowTest, AccessKeysClickTheirControls) {
+// An access key acts at once, as a click does, with nothing left for later.
+TEST_F(MainWindowTest, AccessKeysClickTheirControlsAtOnce) {
   ASSERT_EQ(window->chkU->Value(), kChecked);
   QTest::keyClick(window.get(), Qt::Key_U, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->chkU->Value() == kCleared; }));
+  EXPECT_EQ(window->chkU->Value(), kCleared);
+  QTest::keyClick(window.get(), Qt::Key_L, Qt::AltModifier);
+  EXPECT_EQ(window->chkL->Value(), kCleared);
+  QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(window->chkN->Value(), kCleared);
   QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->chkM->Value() == kChecked; }));
+  EXPECT_EQ(window->chkM->Value(), kChecked);
   for (SwitchCheckBox* b : window->chkMD) EXPECT_EQ(b->Value(), kChecked);
   QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window->PasswordUnsaved; }));
+  EXPECT_TRUE(window->PasswordUnsaved);
   QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clipboard.texts.size() == 1u; }));
+  EXPECT_EQ(clipboard.texts.size(), 1u);
+  EXPECT_FALSE(window->cmdCreate->isDown() || window->cmdCopy->isDown()) << "no button is left pressed";
+}
+
+TEST_F(MainWindowTest, EscRightAfterAltRAsksBeforeClosingOnTheNewPassword) {
+  box.answers = {mb::kIdCancel};
+  QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_EQ(box.calls.size(), 1u) << "Esc closed the window without asking";
+  EXPECT_EQ(box.calls[0].text, kCloseQuestion);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->PasswordUnsaved);
 }
 
 TEST_F(MainWindowTest, UserClicksOnTheMasterNeverMakeItMixed) {
@@ -187,6 +203,11 @@ TEST_F(MainWindowTest, CopyTakesWhatTheUserTypedIntoTheResultBox) {
   EXPECT_EQ(clipboard.texts[0], "typed");
 }
 
+// Delete as a keyboard gives it: with the character U+007F, which Qt's test keys leave out.
+void PressDelete(QWidget* w, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Delete, QString(QChar(0x7f)), modifiers);
+}
+
 TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
   struct Case {
     const char* start;
@@ -204,6 +225,27 @@ TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
       {"7", [](QLineEdit* e) { e->selectAll(); e->insert("abc"); }, "7"},
       {"7", [](QLineEdit* e) { e->selectAll(); e->insert("999999999999"); }, "12"},
       {"7", [](QLineEdit* e) { e->selectAll(); e->insert("-3"); }, "7"},
+      // Editing keys edit as in any text box; only typed characters are filtered.
+      {"12", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Home); PressDelete(e); }, "5"},
+      {"11", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Left); PressDelete(e); }, "5"},
+      {"10", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Left); PressDelete(e); }, "5"},
+      {"9", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Home); PressDelete(e); }, ""},
+      {"12", [](QLineEdit* e) { PressDelete(e); }, "12"},
+      {"12", [](QLineEdit* e) {
+         QTest::keyClick(e, Qt::Key_Home);
+         QTest::keyClick(e, Qt::Key_Right, Qt::ShiftModifier);
+         PressDelete(e, Qt::ShiftModifier);  // cut
+       }, "5"},
+      {"11", [](QLineEdit* e) {
+         QTest::keyClick(e, Qt::Key_Home);
+         QTest::keyClick(e, Qt::Key_Right);
+         QTest::keyClick(e, Qt::Key_Backspace);
+       }, "5"},
+      {"10", [](QLineEdit* e) {
+         QTest::keyClick(e, Qt::Key_Home);
+         QTest::keyClick(e, Qt::Key_End);
+         QTest::keyClick(e, Qt::Key_Backspace);
+       }, "5"},
   };
   QApplication::clipboard()->setText("11");
   for (const Case& c : cases) {

@@ -1,0 +1,308 @@
+// The main window and the about box as drawn, looked at pixel by pixel, with the fonts of one
+// font set at one scale, given on the command line (render_tests --fonts=noto --scale=1.5).
+// CTest runs these tests for every set at every scale.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+#include <map>
+
+#include "UiFixture.h"
+#include "ui/AboutBox.h"
+#include "ui/TwipsRect.h"
+
+namespace glyphmint::test {
+namespace {
+
+QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// A rectangle of widget coordinates in the image's pixels.
+QRect InPixels(const QRect& r, qreal ratio) {
+  return QRect(qFloor(r.left() * ratio), qFloor(r.top() * ratio), qCeil(r.width() * ratio), qCeil(r.height() * ratio));
+}
+
+int Difference(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The colour most pixels of the area have: the ground that text is drawn on.
+QRgb Ground(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+  }
+  return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+// The bounding box of the ink in the area: the pixels that stand out from the ground.
+QRect InkBox(const QImage& image, const QRect& area, QRgb ground) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (Difference(image.pixel(x, y), ground) > 48) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// A caption as a control draws it: where, with which alignment flags and text colour.
+struct Caption {
+  QRect rect;
+  int flags;
+  QPalette::ColorRole role;
+};
+
+Caption CaptionOf(QWidget* w) {
+  QStyle* style = w->style();
+  if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return {style->subElementRect(QStyle::SE_CheckBoxContents, &option, box),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, QPalette::WindowText};
+  }
+  if (auto* button = qobject_cast<QPushButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return {style->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+            Qt::AlignCenter | Qt::TextShowMnemonic, QPalette::ButtonText};
+  }
+  auto* label = qobject_cast<QLabel*>(w);
+  return {label->contentsRect(), int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+          QPalette::WindowText};
+}
+
+QString TextOf(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  return qobject_cast<QLabel*>(w)->text();
+}
+
+void SetTextOf(QWidget* w, const QString& text) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(text);
+  } else {
+    qobject_cast<QLabel*>(w)->setText(text);
+  }
+}
+
+// The ink of the control's caption as it shows: the pixels in the area that change when the
+// caption is taken away.
+QRect DrawnInk(QWidget* w, const QRect& area) {
+  const QImage with = Grab(w);
+  const QString text = TextOf(w);
+  SetTextOf(w, QString());
+  const QImage without = Grab(w);
+  SetTextOf(w, text);
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (Difference(with.pixel(x, y), without.pixel(x, y)) > 48) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The caption's ink when nothing clips it, in the control's pixels: drawn by the control's
+// style with its font on the control's ground, into an image of the control's width and far
+// taller, in a rectangle grown (away from the side the caption is aligned to) by a whole
+// number of pixels at the scale, so that its glyphs fall on the pixel grid as in the control.
+QRect FreeInk(QWidget* w, const Caption& caption, QRgb ground, qreal ratio) {
+  const int grow = 4 * (caption.rect.height() + 10);  // 4 logical pixels are whole at 1.25 and 1.5
+  const int above = (caption.flags & Qt::AlignTop) != 0 ? 0 : grow;
+  const int below = (caption.flags & Qt::AlignBottom) != 0 ? 0 : grow;
+  QImage image(qCeil(w->width() * ratio), qCeil((w->height() + 2 * grow) * ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(ground);
+  QPainter painter(&image);
+  painter.translate(0, grow);
+  painter.setFont(w->font());
+  w->style()->drawItemText(&painter, caption.rect.adjusted(0, -above, 0, below), caption.flags, w->palette(), true,
+                           TextOf(w), caption.role);
+  painter.end();
+  return InkBox(image, image.rect(), ground).translated(0, -qRound(grow * ratio));
+}
+
+// This run's font set, as the command line names it: ipa, noto or both.
+QByteArray fontSetName;
+
+// Which Japanese faces this run's font set holds.
+struct FontSet {
+  bool ipa;
+  bool noto;
+};
+
+FontSet ExpectedFontSet() {
+  return {fontSetName == "ipa" || fontSetName == "both", fontSetName == "noto" || fontSetName == "both"};
+}
+
+class RenderTest : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    ratio = window->devicePixelRatioF();
+    FocusOn(window->chkU);  // no caret and no selection in the text boxes
+  }
+
+  // The window's check boxes, labels and buttons, and the about box's.
+  std::vector<QWidget*> Captioned() {
+    std::vector<QWidget*> controls = {window->chkU,    window->chkL,    window->chkN,      window->chkM,
+                                      window->lblLength, window->lblResult, window->cmdCreate, window->cmdCopy,
+                                      window->cmdSave, window->cmdExit, window->cmdAbout};
+    for (SwitchCheckBox* b : window->chkMD) controls.push_back(b);
+    frmAbout* about = window->LoadAboutBox();
+    about->show();
+    QApplication::processEvents();
+    for (QWidget* w : std::initializer_list<QWidget*>{about->cmdOK, about->lblTitle, about->lblVersion,
+                                                     about->lblCopyright}) {
+      controls.push_back(w);
+    }
+    return controls;
+  }
+
+  qreal ratio = 1;
+};
+
+TEST_F(RenderTest, RunsWithTheFontsOfItsSet) {
+  const FontSet set = ExpectedFontSet();
+  ASSERT_TRUE(set.ipa || set.noto) << "no font set given (--fonts=ipa, noto or both)";
+  ASSERT_EQ(QFontDatabase::hasFamily("IPAPGothic"), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
+  ASSERT_EQ(QFontDatabase::hasFamily("Noto Sans CJK JP"), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
+  // The proportional Gothic for the window and the length box, the fixed-pitch one for the
+  // result box; IPA's where it is installed.
+  const QString proportional = set.ipa ? "IPAPGothic" : "Noto Sans CJK JP";
+  const QString fixed = set.ipa ? "IPAGothic" : "Noto Sans Mono CJK JP";
+  EXPECT_EQ(QFontInfo(window->font()).family(), proportional);
+  EXPECT_EQ(QFontInfo(window->chkU->font()).family(), proportional);
+  EXPECT_EQ(QFontInfo(window->txtLength->font()).family(), proportional);
+  EXPECT_EQ(QFontInfo(window->txtResult->font()).family(), fixed);
+  EXPECT_EQ(QFontInfo(window->LoadAboutBox()->lblCopyright->font()).family(), proportional);
+}
+
+TEST_F(RenderTest, EveryCheckBoxShowsItsWholeSquare) {
+  std::vector<QCheckBox*> boxes = {window->chkU, window->chkL, window->chkN, window->chkM};
+  for (SwitchCheckBox* b : window->chkMD) boxes.push_back(b);
+  for (QCheckBox* check : boxes) {
+    SCOPED_TRACE(check->objectName().toStdString());
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect square = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    ASSERT_TRUE(check->rect().contains(square)) << "the square lies partly outside its box";
+    // Its top and bottom edges are drawn: a row darker than the ground across most of it,
+    // in the square's upper and in its lower quarter.
+    const QImage image = Grab(check);
+    const QRect px = InPixels(square, ratio) & image.rect();
+    const QRgb ground = check->palette().color(QPalette::Window).rgb();
+    auto edgeRowsIn = [&](int fromRow, int toRow) {
+      int rows = 0;
+      for (int y = fromRow; y <= toRow; ++y) {
+        int dark = 0;
+        for (int x = px.left() + px.width() / 4; x <= px.right() - px.width() / 4; ++x) {
+          dark += qGray(image.pixel(x, y)) + 20 < qGray(ground);
+        }
+        rows += dark * 10 >= 8 * (px.width() / 2);
+      }
+      return rows;
+    };
+    EXPECT_GE(edgeRowsIn(px.top(), px.top() + px.height() / 4), 1) << "no top edge";
+    EXPECT_GE(edgeRowsIn(px.bottom() - px.height() / 4, px.bottom()), 1) << "no bottom edge";
+  }
+}
+
+TEST_F(RenderTest, EveryCaptionIsWholeInsideItsControl) {
+  for (QWidget* w : Captioned()) {
+    SCOPED_TRACE(w->objectName().toStdString() + " " + TextOf(w).toStdString());
+    const Caption caption = CaptionOf(w);
+    const QImage image = Grab(w);
+    const QRect area = InPixels(caption.rect, ratio) & image.rect();
+    const QRect drawn = DrawnInk(w, area);
+    const QRect free = FreeInk(w, caption, Ground(image, area), ratio);
+    ASSERT_FALSE(free.isEmpty());
+    // All the ink there is when nothing clips it, underlines included, shows in the control.
+    EXPECT_LE(drawn.top(), free.top()) << "cut at the top";
+    EXPECT_GE(drawn.bottom(), free.bottom()) << "cut at the bottom";
+    EXPECT_GE(drawn.width(), free.width() - 1) << "cut at a side";
+  }
+}
+
+TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
+  ResultBox* result = window->txtResult;
+  const QRect inside = InPixels(result->contentsRect(), ratio);
+  const QRgb ground = result->palette().color(QPalette::Base).rgb();
+  for (const char* text : {"gy_pj,Q_|12", "_", "gjpyQ"}) {
+    SCOPED_TRACE(text);
+    result->SetText(text);
+    const QRect drawn = InkBox(Grab(result), inside, ground);
+    // The same text drawn by itself with the box's font, on a ground with room around it.
+    const QFontMetricsF fm(result->font());
+    QImage free(qCeil(4 * fm.horizontalAdvance(text) * ratio) + 40, qCeil(4 * fm.height() * ratio),
+                QImage::Format_RGB32);
+    free.setDevicePixelRatio(ratio);
+    free.fill(ground);
+    QPainter painter(&free);
+    painter.setFont(result->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(10, 2 * fm.height()), text);
+    painter.end();
+    const QRect expected = InkBox(free, free.rect(), ground);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(drawn.height(), expected.height()) << "cut at the top or the bottom";
+    EXPECT_NEAR(drawn.width(), expected.width(), 1);
+    EXPECT_LT(drawn.bottom(), inside.bottom()) << "ink on the frame's edge";
+  }
+}
+
+TEST_F(RenderTest, TildeIsAWaveAtMidHeight) {
+  SwitchCheckBox* tilde = window->chkMD[31];
+  ASSERT_EQ(tilde->text(), "~");
+  const Caption caption = CaptionOf(tilde);
+  const QImage image = Grab(tilde);
+  const QRect area = InPixels(caption.rect, ratio) & image.rect();
+  const QRect ink = InkBox(image, area, Ground(image, area));
+  ASSERT_FALSE(ink.isEmpty());
+  // Its middle lies in the middle third of the box (an overline lies in the top third), and
+  // it is a wave: wider than tall, and more than a flat stroke.
+  const double middle = (ink.top() + ink.bottom() + 1) / 2.0 / image.height();
+  EXPECT_GT(middle, 1.0 / 3);
+  EXPECT_LT(middle, 2.0 / 3);
+  EXPECT_GT(ink.width(), 2 * ink.height());
+  EXPECT_GE(ink.height(), qRound(2 * ratio));
+}
+
+TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
+  // The master box's right end holds no text: there the window shows the same with and
+  // without the box.
+  const QRect master = window->chkM->geometry();
+  const QRect spot = InPixels(QRect(master.right() - 3, master.top() + 2, 2, master.height() - 4), ratio);
+  const QImage shown = Grab(window.get()).copy(spot);
+  window->chkM->hide();
+  const QImage behind = Grab(window.get()).copy(spot);
+  window->chkM->show();
+  EXPECT_EQ(shown, behind);
+}
+
+}  // namespace
+}  // namespace glyphmint::test
+
+// The font set and the scale are the platform's before the application starts: the font
+// set's fontconfig file, which names its fonts and no other of the machine, and Qt's scale.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg = argv[i];
+    if (arg.startsWith("--fonts=")) {
+      glyphmint::test::fontSetName = arg.mid(8);
+      qputenv("FONTCONFIG_FILE", GLYPHMINT_TEST_FONTS_DIR "/" + glyphmint::test::fontSetName + ".conf");
+    } else if (arg.startsWith("--scale=")) {
+      qputenv("QT_SCALE_FACTOR", arg.mid(8));
+    }
+  }
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

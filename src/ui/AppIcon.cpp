@@ -1,5 +1,9 @@
 #include "ui/AppIcon.h"
 
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -8,14 +12,50 @@
 static void RegisterIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace glyphmint {
+namespace {
+
+// The drawn 16 x 16 and 32 x 32 images at their own sizes, every other size drawn from the
+// scalable image at that size (through Qt's SVG image plugin; without it, the nearest drawn
+// image scaled). Qt's own icon engines keep either one drawn image per state (the SVG
+// engine) or only scale the drawn images (the pixmap engine).
+class KeyIconEngine final : public QIconEngine {
+ public:
+  KeyIconEngine()
+      : small_(QStringLiteral(":/icons/glyphmint-16.png")), large_(QStringLiteral(":/icons/glyphmint-32.png")) {}
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    if (size == small_.size()) return small_;
+    if (size == large_.size()) return large_;
+    QImageReader reader(QStringLiteral(":/icons/glyphmint.svg"));
+    reader.setScaledSize(size);
+    const QImage drawn = reader.read();
+    if (!drawn.isNull()) return QPixmap::fromImage(drawn);
+    const QPixmap& nearest = size.width() <= small_.width() ? small_ : large_;
+    return nearest.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+  }
+
+  // The drawn sizes: what the window manager is given (drawing more would load the SVG
+  // plugin at every start for sizes that desktops take from the installed icon theme).
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {small_.size(), large_.size()}; }
+
+  QIconEngine* clone() const override { return new KeyIconEngine(*this); }
+
+ private:
+  QPixmap small_;
+  QPixmap large_;
+};
+
+}  // namespace
 
 QIcon AppIcon() {
   static const QIcon icon = [] {
     RegisterIconResources();
-    QIcon images;
-    images.addFile(QStringLiteral(":/icons/glyphmint-16.png"), QSize(16, 16));
-    images.addFile(QStringLiteral(":/icons/glyphmint-32.png"), QSize(32, 32));
-    return images;
+    return QIcon(new KeyIconEngine);
   }();
   return icon;
 }

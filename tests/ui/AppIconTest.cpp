@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QList>
 #include <QPixmap>
 #include <QSize>
@@ -29,6 +30,29 @@ QImage IconImage(int side) {
 TEST(AppIconTest, HoldsExactlyTheSixteenAndThirtyTwoPixelImages) {
   const QList<QSize> sizes = AppIcon().availableSizes();
   EXPECT_THAT(sizes, ::testing::UnorderedElementsAre(QSize(16, 16), QSize(32, 32)));
+}
+
+// Every size but the drawn two comes from the scalable image, drawn at that size: the key
+// with its black outline, not the 32-pixel image blown up.
+TEST(AppIconTest, OtherSizesAreDrawnFromTheScalableImage) {
+  for (const int side : {20, 36, 45, 54, 72, 128}) {
+    SCOPED_TRACE(side);
+    const QImage image = IconImage(side);
+    ASSERT_EQ(image.size(), QSize(side, side));
+    QImageReader reader(":/icons/glyphmint.svg");
+    reader.setScaledSize(QSize(side, side));
+    const QImage scalable = reader.read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(scalable.isNull()) << "Qt's SVG image plugin (libqt6svg6) is missing";
+    EXPECT_EQ(image, scalable);
+    const QImage blownUp = IconImage(32).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_NE(image, blownUp);
+    // Qt's renderer draws all of it (it knows no clip paths or patterns): the outline is there.
+    int black = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) black += qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 80;
+    }
+    EXPECT_GT(black, side * side / 40);
+  }
 }
 
 class AppIconImageTest : public ::testing::TestWithParam<int> {};

@@ -286,6 +286,15 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   EXPECT_EQ(shown, behind);
 }
 
+TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
+  frmAbout* about = window->LoadAboutBox();
+  about->show();
+  const QPixmap picture = about->picIcon->pixmap();
+  EXPECT_EQ(about->picIcon->size(), QSize(Px(540), Px(540)));
+  EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(Px(540), Px(540)));
+  EXPECT_EQ(picture.size(), QSize(qRound(Px(540) * ratio), qRound(Px(540) * ratio))) << "drawn for the screen's pixels";
+}
+
 }  // namespace
 }  // namespace glyphmint::test
 

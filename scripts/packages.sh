@@ -5,6 +5,7 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   fonts-dejavu-core libqt6svg6 libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev)
 # Extra packages for the test suite: the fuzzer's compiler and runtime, the desktop-entry
-# validator, the package's checkers, an X server of the tests' own for what the program does on
-# X11, and the other Japanese font the window is drawn and tested with.
-TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file xvfb fonts-noto-cjk)
+# validator, the package's checkers, an X server of the tests' own and a window manager for what
+# the program does on X11, and the other Japanese font the window is drawn and tested with.
+TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file xvfb xauth openbox
+  fonts-noto-cjk)

@@ -45,7 +45,7 @@ QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChe
 
 }  // namespace
 
-void LoadSettings(SettingsWindow& window) {
+void LoadPlace(SettingsWindow& window) {
   float areaWidth = 0;
   float areaHeight = 0;
   window.WorkAreaTwips(areaWidth, areaHeight);
@@ -65,6 +65,10 @@ void LoadSettings(SettingsWindow& window) {
     window.SetLeft(!left || *left > areaWidth ? (areaWidth - window.Width()) / 2 : *left);
   }
   // Any other state text leaves state and place as they are.
+}
+
+void LoadSettings(SettingsWindow& window) {
+  LoadPlace(window);
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
   const std::string length = Read("Length").toStdString();

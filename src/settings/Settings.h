@@ -17,6 +17,9 @@ extern QString UserName;
 // place (centred) and the length ("8").
 void LoadSettings(SettingsWindow& window);
 
+// The first part of LoadSettings alone: the saved state and place.
+void LoadPlace(SettingsWindow& window);
+
 // Writes the window's state (and its place when in the normal state), the length text and the
 // switches to the settings file. Failures are not reported.
 void SaveSettings(const SettingsWindow& window);

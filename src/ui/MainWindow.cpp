@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -55,6 +56,8 @@ void frmMain::ConnectHandlers() {
 
 void frmMain::Form_Load() {
   LoadSettings();
+  placeAwaitsFrame_ = frameGeometry().size() == size();
+  placedAt_ = pos();
   chars_ = std::make_unique<clsChars>(switches_, services_.random);
   if (!AnyClassChecked(switches_)) chars_->SetDefaultChars();
   lblLength->setText(QStringLiteral("文字数(%1～%2)").arg(kMinLength).arg(kMaxLength));
@@ -159,6 +162,17 @@ void frmMain::CommitSessionData(QSessionManager& manager) {
   }
   // The user agreed to quit without saving: do not ask again when the session ends.
   PasswordUnsaved = false;
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // On X11 the frame's size is known only once the window manager has framed the shown
+  // window. A first place worked out before (a centred one, from the client area's size) is
+  // worked out again now, unless the window has been moved since.
+  if (placeAwaitsFrame_ && frameGeometry().size() != size()) {
+    placeAwaitsFrame_ = false;
+    if (pos() == placedAt_) LoadPlace(*this);
+  }
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event) {

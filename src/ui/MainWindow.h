@@ -112,6 +112,7 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildControls();
@@ -139,6 +140,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
   std::string lastLengthText_;
+  // The load placed the window before its frame's size was known, at placedAt_.
+  bool placeAwaitsFrame_ = false;
+  QPoint placedAt_;
   bool unloaded_ = false;
 };
 

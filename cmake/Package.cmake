@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # with one of these Japanese fonts, and Qt's own buttons and dialogs speak Japanese with its
 # translations. Without an X server on a Wayland session Qt needs its Wayland plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# Qt's SVG plugins draw the icon at every size but its drawn 16 and 32 pixels (they are loaded
+# at run time, so shlibdeps cannot see them); the tilde mark's caption is drawn in DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
 set(CPACK_STRIP_FILES ON)
 # Folders 0755 and files as installed (0755 programs, 0644 data), owned by root.

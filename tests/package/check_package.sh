@@ -76,11 +76,12 @@ check_contents() {
   echo "Depends: $depends"
   echo "Recommends: $recommends"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
-  for dep in 'fonts-ipafont-gothic | fonts-noto-cjk' 'libqt6widgets6 (>= ' 'libqt6gui6 (>= ' \
+  for dep in 'fonts-ipafont-gothic | fonts-noto-cjk' 'libqt6svg6' 'libqt6widgets6 (>= ' 'libqt6gui6 (>= ' \
              'libqt6core6 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
     grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep"
   done
-  [ "$recommends" = qt6-translations-l10n ] || fail "Recommends is not qt6-translations-l10n"
+  [ "$recommends" = "qt6-translations-l10n, fonts-dejavu-core" ] ||
+    fail "Recommends is not qt6-translations-l10n, fonts-dejavu-core"
   if grep -E -- '-dev\b|cmake|g\+\+|ninja|gtest' <<<"$depends, $recommends"; then
     fail "the package asks for build tools"
   fi

@@ -20,16 +20,13 @@ namespace {
 // engine) or only scale the drawn images (the pixmap engine).
 class KeyIconEngine final : public QIconEngine {
  public:
-  KeyIconEngine()
-      : small_(QStringLiteral(":/icons/glyphmint-16.png")), large_(QStringLiteral(":/icons/glyphmint-32.png")) {}
+  KeyIconEngine() : small_(Read(":/icons/glyphmint-16.png", "png")), large_(Read(":/icons/glyphmint-32.png", "png")) {}
 
   QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
     if (size == small_.size()) return small_;
     if (size == large_.size()) return large_;
-    QImageReader reader(QStringLiteral(":/icons/glyphmint.svg"));
-    reader.setScaledSize(size);
-    const QImage drawn = reader.read();
-    if (!drawn.isNull()) return QPixmap::fromImage(drawn);
+    const QPixmap drawn = Read(":/icons/glyphmint.svg", "svg", size);
+    if (!drawn.isNull()) return drawn;
     const QPixmap& nearest = size.width() <= small_.width() ? small_ : large_;
     return nearest.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
@@ -46,6 +43,15 @@ class KeyIconEngine final : public QIconEngine {
   QIconEngine* clone() const override { return new KeyIconEngine(*this); }
 
  private:
+  // An image of the icon in the named format. Named, not guessed: guessing loads every image
+  // format plugin to ask it, which alone took a few milliseconds of every start.
+  static QPixmap Read(const char* path, const char* format, QSize size = {}) {
+    QImageReader reader(QString::fromLatin1(path), format);
+    reader.setAutoDetectImageFormat(false);
+    if (size.isValid()) reader.setScaledSize(size);
+    return QPixmap::fromImage(reader.read());
+  }
+
   QPixmap small_;
   QPixmap large_;
 };

@@ -51,7 +51,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   // Runs once, before the window is first shown.
   void Form_Load();
 
-  // The about box, loaded hidden at start-up and again after its close button unloaded it.
+  // The about box: loaded when About is first pressed (it is not needed to show the window,
+  // so the start does not wait for it), and again after its close button unloaded it.
   frmAbout* AboutBox();
   frmAbout* LoadAboutBox();
 

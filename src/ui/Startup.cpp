@@ -1,6 +1,5 @@
 #include "ui/Startup.h"
 
-#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformServices.h"
 
@@ -14,7 +13,6 @@ QWidget* OpenMainWindow() {
   main->setAttribute(Qt::WA_DeleteOnClose);
   services.messages.SetOwner(main);
   main->Form_Load();
-  main->LoadAboutBox();
   main->show();
   return main;
 }

@@ -4,8 +4,8 @@ class QWidget;
 
 namespace glyphmint {
 
-// Loads the main window (its settings first), then the about box hidden, and shows the main
-// window. Returns the main window; the program ends when it has unloaded.
+// Loads the main window (its settings first) and shows it; the about box loads when it is
+// first asked for. Returns the main window; the program ends when it has unloaded.
 QWidget* OpenMainWindow();
 
 }  // namespace glyphmint

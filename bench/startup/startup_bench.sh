@@ -7,7 +7,9 @@
 #
 # Runs on $DISPLAY, or on a fresh Xvfb when there is none. Every run starts a fresh copy of
 # the program in a folder of its own with a runtime directory of its own, so each glyphmint
-# run has a fresh settings file and no running instance to hand over to.
+# run has a fresh settings file and no running instance to hand over to. The runtime directory
+# lies on a memory file system where there is one (/dev/shm), as a desktop's /run/user/UID does:
+# on a disk the lock file's sync alone would add a millisecond or more that no desktop pays.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,16 +26,18 @@ watch=$build/bench/startup/startup_watch
 require_built "$glyphmint" "$minimal" "$watch"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+runtime_base=$work
+[ -d /dev/shm ] && [ -w /dev/shm ] && runtime_base=$(mktemp -d /dev/shm/glyphmint-bench.XXXXXX)
+trap 'rm -rf "$work" "$runtime_base"' EXIT
 
 # Prints "milliseconds kilobytes" for one start of a fresh copy of $1.
 run_once() {
-  local dir
+  local dir runtime
   dir=$(mktemp -d "$work/run.XXXXXX")
-  mkdir -m 700 "$dir/runtime"
+  runtime=$(mktemp -d "$runtime_base/runtime.XXXXXX")
   cp "$1" "$dir/"
-  XDG_RUNTIME_DIR=$dir/runtime QT_QPA_PLATFORM=xcb "$watch" "$settle_ms" "$dir/$(basename "$1")"
-  rm -rf "$dir"
+  XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb "$watch" "$settle_ms" "$dir/$(basename "$1")"
+  rm -rf "$dir" "$runtime"
 }
 
 # One start of each first, so both find the libraries and fonts in the page cache.

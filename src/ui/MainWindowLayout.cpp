@@ -8,6 +8,8 @@
 #include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
 #include "ui/MainWindow.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
 #include "ui/TwipsRect.h"
 #include "ui/WindowFonts.h"
 #include "ui/WindowLook.h"
@@ -132,11 +134,14 @@ void frmMain::BuildControls() {
   txtResult = new ResultBox(this);
   txtResult->setObjectName(QStringLiteral("txtResult"));
   txtResult->setFont(ResultBoxFont());
-  txtResult->setAccessibleName(lblResult->text());
   txtResult->document()->setDocumentMargin(1);
   txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   place(txtResult, 1635, 810, 2790, 390);
+
+  // A screen reader names each text box by its label (which has no access key of its own).
+  lblLength->setBuddy(txtLength);
+  lblResult->setBuddy(txtResult);
 
   auto button = [&](const char* name, const char* text, int top, const char* tooltip) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);

@@ -70,8 +70,18 @@ TEST(CUpDown32, EveryOptionWorksThroughTheControl) {
     auto* buddy = new QLineEdit(&parent);
     buddy->setGeometry(10, 20, 100, 22);
     CUpDown32 spin;
-    ASSERT_TRUE(spin.Create(&parent, buddy, c.min, c.max, c.pos, c.iLR, c.iVH, c.hex, c.thousands, c.wrap, 0, 0,
-                            17, 5));
+    ASSERT_TRUE(spin.Create({.hwndParent = &parent,
+                             .hwndBuddy = buddy,
+                             .nMin = c.min,
+                             .nMax = c.max,
+                             .nPos = c.pos,
+                             .iLR = c.iLR,
+                             .iVH = c.iVH,
+                             .bHex = c.hex,
+                             .bThousands = c.thousands,
+                             .bWrap = c.wrap,
+                             .Width = 17,
+                             .Height = 5}));
     auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(buddy->text(), c.first);
@@ -104,14 +114,15 @@ TEST(CUpDown32, EveryOptionWorksThroughTheControl) {
 TEST(CUpDown32, WithoutABuddyOnlyThePositionMoves) {
   QWidget parent;
   CUpDown32 spin;
-  ASSERT_TRUE(spin.Create(&parent, nullptr, 5, 12, 8, 0, 0, false, false, false, 3, 4, 17, 30));
+  ASSERT_TRUE(spin.Create(
+      {.hwndParent = &parent, .nMin = 5, .nMax = 12, .nPos = 8, .Left = 3, .Top = 4, .Width = 17, .Height = 30}));
   auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->geometry(), QRect(3, 4, 17, 30)) << "the first rectangle stays without a buddy";
   parent.show();
   QTest::mouseClick(control->UpButton(), Qt::LeftButton);
   EXPECT_EQ(control->Position(), 9);
-  EXPECT_FALSE(spin.Create(nullptr, nullptr, 5, 12, 8, 0, 0, false, false, false, 0, 0, 17, 30));
+  EXPECT_FALSE(spin.Create({.nMin = 5, .nMax = 12, .nPos = 8, .Width = 17, .Height = 30}));
   EXPECT_EQ(spin.hwnd(), nullptr) << "a failed Create leaves no control";
 }
 

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, LoadShowsAFirstPasswordFromTheDefaultSelection) {
   EXPECT_EQ(window->chkM->checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(window->chkMD[2]->isChecked());
   EXPECT_TRUE(box.calls.empty());
-  ASSERT_NE(window->LengthSpin().hwnd(), nullptr);
+  ASSERT_NE(Spin(), nullptr);
 }
 
 TEST_F(MainWindowTest, CreateReplacesThePasswordAndMarksItUnsaved) {
@@ -149,13 +149,19 @@ TEST_F(MainWindowTest, CloseQuestionComesForEveryWayOfClosingAndCancelKeepsEvery
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->PasswordUnsaved);
     EXPECT_EQ(window->txtResult->Text(), password);
-    ASSERT_NE(window->Chars(), nullptr) << "a refused close unloads nothing";
+    ASSERT_NE(Spin(), nullptr) << "a refused close unloads nothing";
   }
+  // The character table is still there: Create still draws.
+  window->cmdCreate->click();
+  EXPECT_NE(window->txtResult->Text(), password);
   box.answers = {mb::kIdOk};
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(window->Chars(), nullptr);
-  EXPECT_EQ(window->LengthSpin().hwnd(), nullptr);
+  EXPECT_EQ(Spin(), nullptr) << "the unload destroys the spin control";
+  // The character table is released: Create has nothing to draw from.
+  const QString last = window->txtResult->Text();
+  window->cmdCreate->click();
+  EXPECT_EQ(window->txtResult->Text(), last);
 }
 
 TEST_F(MainWindowTest, SaveAppendsThePasswordAndEndsTheCloseQuestion) {
@@ -259,7 +265,7 @@ TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
 }
 
 TEST_F(MainWindowTest, SpinArrowsStepFromTheShownNumberWithinTheRange) {
-  auto* spin = qobject_cast<UpDownControl*>(window->LengthSpin().hwnd());
+  UpDownControl* spin = Spin();
   ASSERT_NE(spin, nullptr);
   // Box and control together fill the length box's place, the control at the right.
   const QRect place = QRect(Px(3075), Px(75), Px(705), Px(330));
@@ -301,13 +307,15 @@ TEST_F(MainWindowTest, AboutBoxShowsModallyAndComesBackAfterItsCloseButton) {
     });
     window->cmdAbout->click();  // returns when the box is hidden or unloaded
   };
+  // The loaded box, a child of the main window.
+  auto loaded = [&] { return window->findChild<frmAbout*>(); };
   frmAbout* first = window->LoadAboutBox();
   inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Return); });
-  EXPECT_EQ(window->AboutBox(), first) << "Enter only hides the box";
+  EXPECT_EQ(loaded(), first) << "Enter only hides the box";
   inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Escape); });
-  EXPECT_EQ(window->AboutBox(), first) << "Esc only hides the box";
+  EXPECT_EQ(loaded(), first) << "Esc only hides the box";
   inspect_then([](frmAbout* a) { a->close(); });
-  EXPECT_EQ(window->AboutBox(), nullptr) << "the close button unloads the box";
+  EXPECT_EQ(loaded(), nullptr) << "the close button unloads the box";
   inspect_then([](frmAbout* a) { a->cmdOK->click(); });
   ASSERT_EQ(seen.size(), 4u);
   for (const std::string& s : seen) EXPECT_EQ(s, "Glyphmintのﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ 1.2.0|Glyphmint");

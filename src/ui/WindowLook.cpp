@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <algorithm>
 
@@ -11,6 +13,27 @@
 
 namespace glyphmint {
 namespace {
+
+// How far below a group box's top its frame line runs.
+constexpr int kGroupLineDrop = 4;
+
+// A frame one pixel wide along the inside of the rectangle, in the colour of the style's plain
+// frames, that shows whole at every scale. A line drawn on the rectangle's edge lies half
+// outside it, and at 1.25 or 1.5 times the size that half can be all the line has on the
+// pixel grid, which the control's own area then cuts away. Here each side is filled from half
+// a pixel outside the rectangle to one pixel inside: every device pixel that the control
+// paints along its edge, at least one deep, belongs to the frame.
+void DrawWholeFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+  const QRectF r(rect);
+  const QColor colour = palette.window().color().darker(140).lighter(108);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, r.width() + 1, 1.5), colour);
+  painter->fillRect(QRectF(r.left() - 0.5, r.bottom() - 1, r.width() + 1, 1.5), colour);
+  painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, 1.5, r.height() + 1), colour);
+  painter->fillRect(QRectF(r.right() - 1, r.top() - 0.5, 1.5, r.height() + 1), colour);
+  painter->restore();
+}
 
 class Style final : public QProxyStyle {
  public:
@@ -28,6 +51,26 @@ class Style final : public QProxyStyle {
       default:
         return value;
     }
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    switch (element) {
+      case PE_Frame:  // the result box's
+      case PE_FrameGroupBox:
+        DrawWholeFrame(painter, option->rect, option->palette);
+        return;
+      default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+  }
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    // A group box's line runs where Fusion's drawn frame has it, below the room of a title.
+    if (control == CC_GroupBox && part == SC_GroupBoxFrame) return rect.adjusted(0, kGroupLineDrop, 0, 0);
+    return rect;
   }
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

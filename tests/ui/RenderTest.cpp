@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QToolButton>
 #include <map>
 
 #include "UiFixture.h"
@@ -24,6 +25,12 @@ QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::For
 // A rectangle of widget coordinates in the image's pixels.
 QRect InPixels(const QRect& r, qreal ratio) {
   return QRect(qFloor(r.left() * ratio), qFloor(r.top() * ratio), qCeil(r.width() * ratio), qCeil(r.height() * ratio));
+}
+
+// The device pixels that lie wholly inside a rectangle of widget coordinates.
+QRect WholePixels(const QRect& r, qreal ratio) {
+  return QRect(QPoint(qCeil(r.left() * ratio), qCeil(r.top() * ratio)),
+               QPoint(qFloor((r.right() + 1) * ratio) - 1, qFloor((r.bottom() + 1) * ratio) - 1));
 }
 
 int Difference(QRgb a, QRgb b) {
@@ -230,9 +237,80 @@ TEST_F(RenderTest, EveryCaptionIsWholeInsideItsControl) {
   }
 }
 
+// Where a control's frame lies within it: the style's frame of a group box (below its title
+// room), the whole control otherwise.
+QRect FrameOf(QWidget* w) {
+  if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+  }
+  return w->rect();
+}
+
+// The device pixels that a control's frame covers in its window, partly covered ones included.
+QRect PixelsInWindow(QWidget* w, qreal ratio) {
+  const QRect frame = FrameOf(w).translated(w->mapTo(w->window(), QPoint(0, 0)));
+  return QRect(QPoint(qFloor(frame.left() * ratio), qFloor(frame.top() * ratio)),
+               QPoint(qCeil((frame.right() + 1) * ratio) - 1, qCeil((frame.bottom() + 1) * ratio) - 1));
+}
+
+// How many places along the middle of one edge of the control (from 40 to 80 hundredths of its
+// length, clear of rounded corners and of what stands across an edge) show no frame: no pixel
+// of the edge's outer band, as deep as two logical pixels, that stands out from both the
+// window's ground and the control's inside.
+int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb ground, QRgb inside,
+                       qreal ratio) {
+  const bool across = edge == Qt::TopEdge || edge == Qt::BottomEdge;
+  const int length = across ? px.width() : px.height();
+  const int depth = qCeil(2 * ratio) + 1;
+  int missing = 0;
+  for (int along = length * 4 / 10; along <= length * 8 / 10; ++along) {
+    bool framed = false;
+    for (int in = 0; in < depth && !framed; ++in) {
+      const QPoint at = edge == Qt::TopEdge      ? QPoint(px.left() + along, px.top() + in)
+                        : edge == Qt::BottomEdge ? QPoint(px.left() + along, px.bottom() - in)
+                        : edge == Qt::LeftEdge   ? QPoint(px.left() + in, px.top() + along)
+                                                 : QPoint(px.right() - in, px.top() + along);
+      const QRgb pixel = image.pixel(at);
+      framed = Difference(pixel, ground) > 20 && Difference(pixel, inside) > 20;
+    }
+    missing += framed ? 0 : 1;
+  }
+  return missing;
+}
+
+TEST_F(RenderTest, EveryFrameIsWholeInItsWindow) {
+  frmAbout* about = window->LoadAboutBox();
+  about->show();
+  QApplication::processEvents();
+  std::vector<QWidget*> framed = {window->txtLength, window->txtResult, Spin()->UpButton(), Spin()->DownButton(),
+                                  window->frameMarks, window->cmdCreate, window->cmdCopy, window->cmdSave,
+                                  window->cmdExit, window->cmdAbout, about->cmdOK};
+  const QImage windowImage = Grab(window.get());
+  const QImage aboutImage = Grab(about);
+  for (QWidget* w : framed) {
+    SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " " +
+                 std::to_string(w->y()));
+    const QImage& image = w->window() == about ? aboutImage : windowImage;
+    const QRect px = PixelsInWindow(w, ratio);
+    ASSERT_TRUE(image.rect().contains(px));
+    const QRgb ground = w->window()->palette().color(QPalette::Window).rgb();
+    const int depth = qCeil(2 * ratio);
+    const QRgb inside = Ground(image, px.adjusted(depth, depth, -depth, -depth));
+    for (const auto& [edge, name] : {std::pair{Qt::TopEdge, "top"}, std::pair{Qt::RightEdge, "right"},
+                                     std::pair{Qt::BottomEdge, "bottom"}, std::pair{Qt::LeftEdge, "left"}}) {
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in the " << name << " edge";
+    }
+  }
+}
+
 TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
   ResultBox* result = window->txtResult;
-  const QRect inside = InPixels(result->contentsRect(), ratio);
+  const QRect inside = WholePixels(result->contentsRect(), ratio);
   const QRgb ground = result->palette().color(QPalette::Base).rgb();
   for (const char* text : {"gy_pj,Q_|12", "_", "gjpyQ"}) {
     SCOPED_TRACE(text);

@@ -163,6 +163,7 @@ void frmMain::BuildControls() {
 
   ApplyWindowLook(this);
   chkMD[31]->setFont(TildeFont());
+  LetFrameStopAtTitle(frameMarks, chkM);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkU, chkL, chkN, chkM, cmdCreate, cmdCopy,
                                                                    cmdSave, cmdExit, cmdAbout}) {
     ClickAtOnceOnAccessKey(b);

@@ -1,9 +1,11 @@
 #include "ui/WindowLook.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QStyleOption>
 #include <QStyleFactory>
 #include <algorithm>
@@ -101,6 +103,20 @@ void ApplyWindowLook(QWidget* window) {
   window->setStyle(WindowStyle());
   for (QWidget* w : window->findChildren<QWidget*>()) w->setStyle(WindowStyle());
   window->setFont(WindowFont());
+}
+
+void LetFrameStopAtTitle(QWidget* group, const QCheckBox* title) {
+  QStyleOptionButton option;
+  option.initFrom(title);
+  option.text = title->text();
+  const QRect contents = title->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, title);
+  const int captionEnd = contents.left() + title->fontMetrics().size(Qt::TextShowMnemonic, title->text()).width();
+  // From two pixels before the square to two past the caption, as a group box leaves room
+  // around a title of its own.
+  const QRect behind = QRect(title->pos(), QSize(std::min(captionEnd + 2, title->width()), title->height()))
+                           .adjusted(-2, 0, 0, 0)
+                           .translated(-group->pos());
+  group->setMask(QRegion(group->rect()) - QRegion(behind));
 }
 
 }  // namespace glyphmint

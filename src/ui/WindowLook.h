@@ -1,5 +1,6 @@
 #pragma once
 
+class QCheckBox;
 class QStyle;
 class QWidget;
 
@@ -16,5 +17,9 @@ QStyle* WindowStyle();
 
 // Gives a window and every widget in it the style, and the window the default font.
 void ApplyWindowLook(QWidget* window);
+
+// Lets the frame line of a group box stop at the check box that stands across its top edge
+// as its title: the group box shows nothing behind the box's square and caption.
+void LetFrameStopAtTitle(QWidget* group, const QCheckBox* title);
 
 }  // namespace glyphmint

@@ -402,6 +402,59 @@ TEST_F(RenderTest, GroupLineStopsAtTheMasterBoxCaption) {
       << "the line does not go on after the caption";
 }
 
+// A desktop's palette: the light one of the style, or a dark one as dark desktop themes have.
+QPalette DesktopPalette(bool dark) {
+  if (!dark) return QApplication::style()->standardPalette();
+  QPalette palette;
+  for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(34, 32, 32)},
+                                     std::pair{QPalette::WindowText, QColor(238, 238, 236)},
+                                     std::pair{QPalette::Base, QColor(45, 45, 45)},
+                                     std::pair{QPalette::Text, QColor(238, 238, 236)},
+                                     std::pair{QPalette::Button, QColor(53, 50, 50)},
+                                     std::pair{QPalette::ButtonText, QColor(238, 238, 236)}}) {
+    palette.setColor(role, colour);
+  }
+  return palette;
+}
+
+class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    QApplication::setPalette(DesktopPalette(GetParam()));
+    RenderTest::SetUp();
+  }
+  void TearDown() override {
+    RenderTest::TearDown();
+    QApplication::setPalette(QPalette());
+  }
+};
+
+TEST_P(RenderWithPaletteTest, AboutBoxTextsAreInThePaletteTextColour) {
+  frmAbout* about = window->LoadAboutBox();
+  about->show();
+  QApplication::processEvents();
+  const QPalette palette = about->palette();
+  const QRgb text = palette.color(QPalette::WindowText).rgb();
+  for (QLabel* label : {about->lblTitle, about->lblVersion, about->lblCopyright}) {
+    SCOPED_TRACE(label->text().toStdString());
+    const QImage image = Grab(label);
+    const QRgb ground = Ground(image, image.rect());
+    ASSERT_GT(Difference(ground, text), 100) << "the label is not drawn on the palette's window colour";
+    // The ink that stands out most from the ground: the palette's text colour, or near it.
+    QRgb most = ground;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (Difference(image.pixel(x, y), ground) > Difference(most, ground)) most = image.pixel(x, y);
+      }
+    }
+    EXPECT_LT(Difference(most, text), Difference(most, ground));
+    EXPECT_GE(Difference(most, ground), Difference(text, ground) * 6 / 10) << "faint against the ground";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, RenderWithPaletteTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& palette) { return palette.param ? "dark" : "light"; });
+
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
   frmAbout* about = window->LoadAboutBox();
   about->show();

@@ -19,15 +19,19 @@ namespace {
 // How far below a group box's top its frame line runs.
 constexpr int kGroupLineDrop = 4;
 
-// A frame one pixel wide along the inside of the rectangle, in the colour of the style's plain
-// frames, that shows whole at every scale. A line drawn on the rectangle's edge lies half
+// A frame one pixel wide along the inside of the rectangle, a quarter of the way from the
+// window's colour to its text's (so that it shows on light and dark palettes alike), that
+// shows whole at every scale. A line drawn on the rectangle's edge lies half
 // outside it, and at 1.25 or 1.5 times the size that half can be all the line has on the
 // pixel grid, which the control's own area then cuts away. Here each side is filled from half
 // a pixel outside the rectangle to one pixel inside: every device pixel that the control
 // paints along its edge, at least one deep, belongs to the frame.
 void DrawWholeFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
   const QRectF r(rect);
-  const QColor colour = palette.window().color().darker(140).lighter(108);
+  const QColor ground = palette.window().color();
+  const QColor text = palette.windowText().color();
+  const QColor colour((3 * ground.red() + text.red()) / 4, (3 * ground.green() + text.green()) / 4,
+                      (3 * ground.blue() + text.blue()) / 4);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, r.width() + 1, 1.5), colour);

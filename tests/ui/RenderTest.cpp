@@ -364,44 +364,6 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   EXPECT_EQ(shown, behind);
 }
 
-TEST_F(RenderTest, GroupLineStopsAtTheMasterBoxCaption) {
-  // The group box's top line, in the window's pixels, where the master box stands across it.
-  QWidget* group = window->frameMarks;
-  const QRect line = PixelsInWindow(group, ratio);
-  const int lineBottom = qCeil((FrameOf(group).top() + group->y() + 1) * ratio) - 1;
-  const QRect master = window->chkM->geometry();
-  const QRect caption = DrawnInk(window->chkM, Grab(window->chkM).rect()).translated(qRound(master.left() * ratio),
-                                                                                     qRound(master.top() * ratio));
-  ASSERT_FALSE(caption.isEmpty());
-  ASSERT_GE(line.top(), qFloor(master.top() * ratio));
-  ASSERT_LE(lineBottom, qCeil((master.bottom() + 1) * ratio) - 1) << "the line passes below the master box";
-  const QImage shown = Grab(window.get());
-  group->hide();
-  const QImage bare = Grab(window.get());
-  group->show();
-  // Where the line shows: the columns whose line rows differ from the window without the group.
-  auto lineAt = [&](int x) {
-    for (int y = line.top(); y <= lineBottom; ++y) {
-      if (shown.pixel(x, y) != bare.pixel(x, y)) return true;
-    }
-    return false;
-  };
-  auto columns = [&](int from, int to) {
-    int with = 0;
-    for (int x = from; x <= to; ++x) with += lineAt(x) ? 1 : 0;
-    return with;
-  };
-  const int square = qFloor(master.left() * ratio);
-  // From the group's corner to the square, none behind the square and the caption, and from a
-  // few pixels past the caption on.
-  const int before = square - qCeil(2 * ratio) - (line.left() + qCeil(2 * ratio));
-  EXPECT_EQ(columns(line.left() + qCeil(2 * ratio), square - qCeil(2 * ratio) - 1), before) << "no line before the box";
-  EXPECT_EQ(columns(square, caption.right() + qFloor(ratio)), 0) << "the line runs behind the caption";
-  const int after = caption.right() + qCeil(5 * ratio);
-  EXPECT_EQ(columns(after, line.right() - qCeil(4 * ratio)), line.right() - qCeil(4 * ratio) - after + 1)
-      << "the line does not go on after the caption";
-}
-
 // A desktop's palette: the light one of the style, or a dark one as dark desktop themes have.
 QPalette DesktopPalette(bool dark) {
   if (!dark) return QApplication::style()->standardPalette();
@@ -450,6 +412,44 @@ TEST_P(RenderWithPaletteTest, AboutBoxTextsAreInThePaletteTextColour) {
     EXPECT_LT(Difference(most, text), Difference(most, ground));
     EXPECT_GE(Difference(most, ground), Difference(text, ground) * 6 / 10) << "faint against the ground";
   }
+}
+
+TEST_P(RenderWithPaletteTest, GroupLineStopsAtTheMasterBoxCaption) {
+  // The group box's top line, in the window's pixels, where the master box stands across it.
+  QWidget* group = window->frameMarks;
+  const QRect line = PixelsInWindow(group, ratio);
+  const int lineBottom = qCeil((FrameOf(group).top() + group->y() + 1) * ratio) - 1;
+  const QRect master = window->chkM->geometry();
+  const QRect caption = DrawnInk(window->chkM, Grab(window->chkM).rect()).translated(qRound(master.left() * ratio),
+                                                                                     qRound(master.top() * ratio));
+  ASSERT_FALSE(caption.isEmpty());
+  ASSERT_GE(line.top(), qFloor(master.top() * ratio));
+  ASSERT_LE(lineBottom, qCeil((master.bottom() + 1) * ratio) - 1) << "the line passes below the master box";
+  const QImage shown = Grab(window.get());
+  group->hide();
+  const QImage bare = Grab(window.get());
+  group->show();
+  // Where the line shows: the columns whose line rows differ from the window without the group.
+  auto lineAt = [&](int x) {
+    for (int y = line.top(); y <= lineBottom; ++y) {
+      if (shown.pixel(x, y) != bare.pixel(x, y)) return true;
+    }
+    return false;
+  };
+  auto columns = [&](int from, int to) {
+    int with = 0;
+    for (int x = from; x <= to; ++x) with += lineAt(x) ? 1 : 0;
+    return with;
+  };
+  const int square = qFloor(master.left() * ratio);
+  // From the group's corner to the square, none behind the square and the caption, and from a
+  // few pixels past the caption on.
+  const int before = square - qCeil(2 * ratio) - (line.left() + qCeil(2 * ratio));
+  EXPECT_EQ(columns(line.left() + qCeil(2 * ratio), square - qCeil(2 * ratio) - 1), before) << "no line before the box";
+  EXPECT_EQ(columns(square, caption.right() + qFloor(ratio)), 0) << "the line runs behind the caption";
+  const int after = caption.right() + qCeil(5 * ratio);
+  EXPECT_EQ(columns(after, line.right() - qCeil(4 * ratio)), line.right() - qCeil(4 * ratio) - after + 1)
+      << "the line does not go on after the caption";
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RenderWithPaletteTest, ::testing::Values(false, true),

@@ -71,10 +71,17 @@ QFont LengthBoxFont() {
 }
 
 QFont ResultBoxFont() {
+  // A password is copied by eye: its zero must not look like an O, nor its bar like a grey
+  // line. IPA Gothic slashes its zero; without it DejaVu Sans Mono (a dotted zero, a bar on the
+  // pixel grid, at the pitch of the Gothic's 14.25 points) comes before Noto Sans Mono CJK,
+  // whose zero and O differ by a pixel of width and whose thin bar falls between pixels.
   // Noto's line, 1.45 em high, must fit the box's one visible line at its smaller size.
-  return FirstInstalled(
-      {{"ＭＳ ゴシック", 14.25}, {"MS Gothic", 14.25}, {"IPAGothic", 14.25}, {"Noto Sans Mono CJK JP", 11.25}},
-      QFont::Monospace, QFont::PreferVerticalHinting);
+  return FirstInstalled({{"ＭＳ ゴシック", 14.25},
+                         {"MS Gothic", 14.25},
+                         {"IPAGothic", 14.25},
+                         {"DejaVu Sans Mono", 12},
+                         {"Noto Sans Mono CJK JP", 11.25}},
+                        QFont::Monospace, QFont::PreferVerticalHinting);
 }
 
 QFont TildeFont() {

@@ -11,7 +11,8 @@ namespace glyphmint {
 QFont WindowFont();
 // The length box's font, proportional at 11.25 points (or the stand-in's size).
 QFont LengthBoxFont();
-// The result box's font, fixed-pitch at 14.25 points (or the stand-in's size).
+// The result box's font, fixed-pitch at 14.25 points (or the stand-in's size), whose zero,
+// O, one, l, I and bar are told apart.
 QFont ResultBoxFont();
 // The font of the tilde mark's caption: a face whose "~" is a wave at mid-height. The
 // Japanese faces draw U+007E as a short stroke at cap height, which reads as an overline.

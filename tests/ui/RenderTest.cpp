@@ -11,7 +11,10 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
@@ -180,10 +183,10 @@ TEST_F(RenderTest, RunsWithTheFontsOfItsSet) {
   ASSERT_TRUE(set.ipa || set.noto) << "no font set given (--fonts=ipa, noto or both)";
   ASSERT_EQ(QFontDatabase::hasFamily("IPAPGothic"), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
   ASSERT_EQ(QFontDatabase::hasFamily("Noto Sans CJK JP"), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
-  // The proportional Gothic for the window and the length box, the fixed-pitch one for the
-  // result box; IPA's where it is installed.
+  // The proportional Gothic for the window and the length box, IPA's where it is installed;
+  // for the result box IPA's fixed-pitch Gothic, else DejaVu Sans Mono.
   const QString proportional = set.ipa ? "IPAPGothic" : "Noto Sans CJK JP";
-  const QString fixed = set.ipa ? "IPAGothic" : "Noto Sans Mono CJK JP";
+  const QString fixed = set.ipa ? "IPAGothic" : "DejaVu Sans Mono";
   EXPECT_EQ(QFontInfo(window->font()).family(), proportional);
   EXPECT_EQ(QFontInfo(window->chkU->font()).family(), proportional);
   EXPECT_EQ(QFontInfo(window->txtLength->font()).family(), proportional);
@@ -333,6 +336,58 @@ TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
     EXPECT_NEAR(drawn.width(), expected.width(), 1);
     EXPECT_LT(drawn.bottom(), inside.bottom()) << "ink on the frame's edge";
   }
+}
+
+// The pixels of the result box that its text inks at least the given part as strongly as its
+// text colour does.
+std::set<std::pair<int, int>> ResultInk(ResultBox* result, const QString& text, qreal ratio, double part = 0.5) {
+  result->SetText(text);
+  const QImage image = Grab(result);
+  const QRect inside = WholePixels(result->contentsRect(), ratio);
+  const QRgb ground = result->palette().color(QPalette::Base).rgb();
+  const int full = Difference(result->palette().color(QPalette::Text).rgb(), ground);
+  std::set<std::pair<int, int>> ink;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (Difference(image.pixel(x, y), ground) >= part * full) ink.insert({x, y});
+    }
+  }
+  return ink;
+}
+
+QRect BoundsOf(const std::set<std::pair<int, int>>& ink) {
+  QRect box;
+  for (const auto& [x, y] : ink) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(RenderTest, ResultBoxTellsLookalikesApart) {
+  ResultBox* result = window->txtResult;
+  // A zero carries a dot or a slash inside: ink in the middle of its box, where an O has none.
+  auto inkInTheMiddle = [&](const QString& text) {
+    const auto ink = ResultInk(result, text, ratio);
+    const QRect b = BoundsOf(ink);
+    const QRect middle(b.left() + b.width() / 3, b.top() + b.height() / 3, b.width() - 2 * (b.width() / 3),
+                       b.height() - 2 * (b.height() / 3));
+    return std::count_if(ink.begin(), ink.end(), [&](auto p) { return middle.contains(p.first, p.second); });
+  };
+  EXPECT_GT(inkInTheMiddle("0"), 0) << "a zero like an O";
+  EXPECT_EQ(inkInTheMiddle("O"), 0);
+  // One, l, I and the bar differ in several pixels each from each other, drawn in one place.
+  const QString strokes = "1lI|";
+  for (int i = 0; i < strokes.size(); ++i) {
+    for (int j = i + 1; j < strokes.size(); ++j) {
+      SCOPED_TRACE(QString("%1 and %2").arg(strokes[i]).arg(strokes[j]).toStdString());
+      const auto a = ResultInk(result, strokes[i], ratio);
+      const auto b = ResultInk(result, strokes[j], ratio);
+      std::vector<std::pair<int, int>> differing;
+      std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(differing));
+      EXPECT_GE(differing.size(), static_cast<std::size_t>(qRound(4 * ratio * ratio)));
+    }
+  }
+  // The bar is drawn in the text's colour, or nearly, not as a grey line beside the pixel grid.
+  const auto bar = ResultInk(result, "|", ratio, 0.8);
+  EXPECT_GE(BoundsOf(bar).height(), qRound(10 * ratio)) << "no dark bar";
 }
 
 TEST_F(RenderTest, TildeIsAWaveAtMidHeight) {

@@ -13,7 +13,8 @@ namespace glyphmint {
 // faces, but Noto Sans CJK reserves room for the tallest glyphs of every script it covers,
 // about 1.45 em a line, which Qt's own placement pushes out of a 12-pixel check box or a
 // two-line label. Wrapped lines follow each other at the font's line spacing or the ink's
-// height, whichever is less, and never break inside a parenthesised group.
+// height, whichever is less, and never break inside a parenthesised group. A full-width form
+// that the font's face lacks is drawn as the face's half-width form.
 void DrawTextByInk(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                    const QString& text, QPalette::ColorRole textRole);
 

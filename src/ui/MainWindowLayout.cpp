@@ -162,7 +162,8 @@ void frmMain::BuildControls() {
   chkM->raise();
 
   ApplyWindowLook(this);
-  chkMD[31]->setFont(TildeFont());
+  // "＾", "｀", "｜" and "~", which the window's Japanese faces draw unreadably at its size.
+  for (SwitchCheckBox* box : {chkMD[25], chkMD[27], chkMD[29], chkMD[31]}) box->setFont(MarkFont(box->text().front()));
   LetFrameStopAtTitle(frameMarks, chkM);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkU, chkL, chkN, chkM, cmdCreate, cmdCopy,
                                                                    cmdSave, cmdExit, cmdAbout}) {

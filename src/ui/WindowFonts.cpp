@@ -84,13 +84,18 @@ QFont ResultBoxFont() {
                         QFont::Monospace, QFont::PreferVerticalHinting);
 }
 
-QFont TildeFont() {
+QFont MarkFont(QChar mark) {
   const QFont window = WindowFont();
+  // The bar reaches from the descender to the ascender, a full em, and is drawn without
+  // smoothing: a line narrower than a pixel shows as one whole pixel wide rather than as a
+  // grey line across two, wherever it falls on the grid.
+  const bool bar = mark == u'｜' || mark == u'|';
   for (const char* family : {"DejaVu Sans", "Noto Sans CJK JP"}) {
     if (Installed(family)) {
       QFont font = window;
       font.setFamily(QString::fromUtf8(family));
-      font.setPointSizeF(11.25);
+      font.setPointSizeF(bar ? 8.25 : 11.25);
+      if (bar) font.setStyleStrategy(QFont::NoAntialias);
       return font;
     }
   }

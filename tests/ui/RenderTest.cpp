@@ -119,21 +119,18 @@ QRect DrawnInk(QWidget* w, const QRect& area) {
 }
 
 // The caption's ink when nothing clips it, in the control's pixels: drawn by the control's
-// style with its font on the control's ground, into an image of the control's width and far
-// taller, in a rectangle grown (away from the side the caption is aligned to) by a whole
-// number of pixels at the scale, so that its glyphs fall on the pixel grid as in the control.
+// style with its font on the control's ground, in the caption's own rectangle, into an image
+// of the control's width and far taller, moved down by a whole number of pixels at the scale,
+// so that its glyphs fall on the pixel grid as in the control.
 QRect FreeInk(QWidget* w, const Caption& caption, QRgb ground, qreal ratio) {
   const int grow = 4 * (caption.rect.height() + 10);  // 4 logical pixels are whole at 1.25 and 1.5
-  const int above = (caption.flags & Qt::AlignTop) != 0 ? 0 : grow;
-  const int below = (caption.flags & Qt::AlignBottom) != 0 ? 0 : grow;
   QImage image(qCeil(w->width() * ratio), qCeil((w->height() + 2 * grow) * ratio), QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
   image.fill(ground);
   QPainter painter(&image);
   painter.translate(0, grow);
   painter.setFont(w->font());
-  w->style()->drawItemText(&painter, caption.rect.adjusted(0, -above, 0, below), caption.flags, w->palette(), true,
-                           TextOf(w), caption.role);
+  w->style()->drawItemText(&painter, caption.rect, caption.flags, w->palette(), true, TextOf(w), caption.role);
   painter.end();
   return InkBox(image, image.rect(), ground).translated(0, -qRound(grow * ratio));
 }
@@ -390,22 +387,104 @@ TEST_F(RenderTest, ResultBoxTellsLookalikesApart) {
   EXPECT_GE(BoundsOf(bar).height(), qRound(10 * ratio)) << "no dark bar";
 }
 
-TEST_F(RenderTest, TildeIsAWaveAtMidHeight) {
-  SwitchCheckBox* tilde = window->chkMD[31];
-  ASSERT_EQ(tilde->text(), "~");
-  const Caption caption = CaptionOf(tilde);
-  const QImage image = Grab(tilde);
+// A mark box's caption as drawn: its image, its ink's bounds and the colour of its ground.
+struct MarkInk {
+  QImage image;
+  QRect box;
+  QRgb ground;
+  // The mean column of the ink in one row of the bounds, or -1 without ink there.
+  double MeanColumn(int y) const {
+    int sum = 0, count = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+      if (Difference(image.pixel(x, y), ground) > 48) sum += x, ++count;
+    }
+    return count > 0 ? double(sum) / count : -1;
+  }
+  bool InkAt(int x, int y) const { return Difference(image.pixel(x, y), ground) > 48; }
+};
+
+// The marks that the window's Japanese faces draw unreadably at its size, each with what makes
+// its caption recognisable as its character.
+struct MarkShape {
+  int index;
+  const char* text;
+  const char* name;
+  void (*check)(const MarkInk& ink, qreal ratio);
+};
+
+const MarkShape kMarkShapes[] = {
+    {31, "~", "tilde",
+     [](const MarkInk& ink, qreal ratio) {
+       // Its middle lies in the middle third of the box (an overline lies in the top third),
+       // and it is a wave: wider than tall, and more than a flat stroke.
+       const double middle = (ink.box.top() + ink.box.bottom() + 1) / 2.0 / ink.image.height();
+       EXPECT_GT(middle, 1.0 / 3);
+       EXPECT_LT(middle, 2.0 / 3);
+       EXPECT_GT(ink.box.width(), 2 * ink.box.height());
+       EXPECT_GE(ink.box.height(), qRound(2 * ratio));
+     }},
+    {25, "＾", "caret",
+     [](const MarkInk& ink, qreal ratio) {
+       // A roof in the upper half: wider than tall and more than a dash, its top row in the
+       // middle and its bottom row at both ends with nothing between them.
+       EXPECT_LT(ink.box.bottom(), ink.image.height() / 2 + qRound(ratio));
+       EXPECT_GT(ink.box.width(), ink.box.height());
+       EXPECT_GE(ink.box.height(), qRound(3 * ratio));
+       const double apex = ink.MeanColumn(ink.box.top());
+       EXPECT_NEAR(apex, (ink.box.left() + ink.box.right()) / 2.0, ink.box.width() / 6.0 + 0.5);
+       EXPECT_TRUE(ink.InkAt(ink.box.left(), ink.box.bottom()) || ink.InkAt(ink.box.left() + 1, ink.box.bottom()));
+       EXPECT_TRUE(ink.InkAt(ink.box.right(), ink.box.bottom()) || ink.InkAt(ink.box.right() - 1, ink.box.bottom()));
+       EXPECT_FALSE(ink.InkAt(qRound(apex), ink.box.bottom())) << "no gap under the apex";
+     }},
+    {27, "｀", "back quote",
+     [](const MarkInk& ink, qreal ratio) {
+       // A short stroke in the upper half falling to the right: its top row's ink lies left
+       // of its bottom row's.
+       EXPECT_LT(ink.box.bottom(), ink.image.height() / 2 + qRound(ratio));
+       EXPECT_GE(ink.box.height(), qRound(2 * ratio));
+       EXPECT_GE(ink.box.width(), qRound(2 * ratio));
+       EXPECT_LT(ink.MeanColumn(ink.box.top()) + 0.5, ink.MeanColumn(ink.box.bottom()));
+     }},
+    {29, "｜", "vertical line",
+     [](const MarkInk& ink, qreal ratio) {
+       // Most of the box's height, narrow, and in the text's colour along it rather than a
+       // grey line across two pixel columns.
+       EXPECT_GE(ink.box.height(), ink.image.height() * 3 / 4);
+       EXPECT_LE(ink.box.width(), qCeil(2 * ratio));
+       int darkRows = 0;
+       for (int y = ink.box.top(); y <= ink.box.bottom(); ++y) {
+         int strongest = 0;
+         for (int x = ink.box.left(); x <= ink.box.right(); ++x) {
+           strongest = std::max(strongest, Difference(ink.image.pixel(x, y), ink.ground));
+         }
+         darkRows += strongest * 10 >= 8 * qGray(ink.ground) ? 1 : 0;
+       }
+       EXPECT_GE(darkRows, ink.box.height() * 3 / 4) << "a grey line";
+     }},
+};
+
+void PrintTo(const MarkShape& mark, std::ostream* os) { *os << mark.name; }
+
+class MarkShapeTest : public RenderTest, public ::testing::WithParamInterface<MarkShape> {};
+
+TEST_P(MarkShapeTest, CaptionIsRecognisable) {
+  SwitchCheckBox* mark = window->chkMD[static_cast<std::size_t>(GetParam().index)];
+  ASSERT_EQ(mark->text(), QString::fromUtf8(GetParam().text));
+  const Caption caption = CaptionOf(mark);
+  const QImage image = Grab(mark);
   const QRect area = InPixels(caption.rect, ratio) & image.rect();
-  const QRect ink = InkBox(image, area, Ground(image, area));
-  ASSERT_FALSE(ink.isEmpty());
-  // Its middle lies in the middle third of the box (an overline lies in the top third), and
-  // it is a wave: wider than tall, and more than a flat stroke.
-  const double middle = (ink.top() + ink.bottom() + 1) / 2.0 / image.height();
-  EXPECT_GT(middle, 1.0 / 3);
-  EXPECT_LT(middle, 2.0 / 3);
-  EXPECT_GT(ink.width(), 2 * ink.height());
-  EXPECT_GE(ink.height(), qRound(2 * ratio));
+  const QRgb ground = Ground(image, area);
+  const MarkInk ink{image, InkBox(image, area, ground), ground};
+  ASSERT_FALSE(ink.box.isEmpty());
+  GetParam().check(ink, ratio);
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkShapeTest, ::testing::ValuesIn(kMarkShapes),
+                         [](const ::testing::TestParamInfo<MarkShape>& mark) {
+                           return std::string(mark.param.name) == "back quote"      ? std::string("backquote")
+                                  : std::string(mark.param.name) == "vertical line" ? std::string("bar")
+                                                                                    : std::string(mark.param.name);
+                         });
 
 TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   // The master box's right end holds no text: there the window shows the same with and

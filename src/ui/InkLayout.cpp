@@ -38,28 +38,6 @@ QString WithGroupsKeptTogether(const QString& text) {
   return kept;
 }
 
-// The text with each full-width form (U+FF01 to U+FF5E) that the font's own face lacks and
-// whose half-width form it has written as that half-width form: a face chosen for its marks
-// draws them itself, rather than leaving them to a fallback face at its size.
-QString InFormsOfTheFace(const QFont& font, const QString& text) {
-  auto fullWidth = [](QChar c) { return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E; };
-  if (std::none_of(text.begin(), text.end(), fullWidth)) return text;
-  static QHash<QString, bool> lacks;  // by font and full-width form
-  QString shown = text;
-  for (QChar& c : shown) {
-    if (!fullWidth(c)) continue;
-    const QChar half(c.unicode() - 0xFEE0);
-    const QString key = font.key() + c;
-    auto found = lacks.constFind(key);
-    if (found == lacks.cend()) {
-      const QRawFont raw = QRawFont::fromFont(font);
-      found = lacks.insert(key, !raw.supportsCharacter(c) && raw.supportsCharacter(half));
-    }
-    if (*found) c = half;
-  }
-  return shown;
-}
-
 // How far a line's glyphs reach above and below its baseline.
 struct Ink {
   qreal above;
@@ -103,6 +81,27 @@ Ink InkOf(const QFont& font, const QString& shown, bool underlined, bool withKan
 }
 
 }  // namespace
+
+// The full-width forms are U+FF01 to U+FF5E. A face chosen for its marks draws them itself
+// rather than leaving them to a fallback face at its size.
+QString InFormsOfTheFace(const QFont& font, const QString& text) {
+  auto fullWidth = [](QChar c) { return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E; };
+  if (std::none_of(text.begin(), text.end(), fullWidth)) return text;
+  static QHash<QString, bool> lacks;  // by font and full-width form
+  QString shown = text;
+  for (QChar& c : shown) {
+    if (!fullWidth(c)) continue;
+    const QChar half(c.unicode() - 0xFEE0);
+    const QString key = font.key() + c;
+    auto found = lacks.constFind(key);
+    if (found == lacks.cend()) {
+      const QRawFont raw = QRawFont::fromFont(font);
+      found = lacks.insert(key, !raw.supportsCharacter(c) && raw.supportsCharacter(half));
+    }
+    if (*found) c = half;
+  }
+  return shown;
+}
 
 void DrawTextByInk(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                    const QString& given, QPalette::ColorRole textRole) {

@@ -79,6 +79,21 @@ class Style final : public QProxyStyle {
     return rect;
   }
 
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override {
+    QSize size = contents;
+    // A check box measures its caption as the caption is drawn (InkLayout.h).
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (type == CT_CheckBox && button != nullptr && widget != nullptr) {
+      const QString shown = InFormsOfTheFace(widget->font(), button->text);
+      if (shown != button->text) {
+        const QFontMetrics fm(widget->font());
+        size.rwidth() += fm.size(Qt::TextShowMnemonic, shown).width() - fm.size(Qt::TextShowMnemonic, button->text).width();
+      }
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+  }
+
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     // With every button of a box in one role this keeps them in the order they were added.

@@ -120,19 +120,19 @@ QRect DrawnInk(QWidget* w, const QRect& area) {
 
 // The caption's ink when nothing clips it, in the control's pixels: drawn by the control's
 // style with its font on the control's ground, in the caption's own rectangle, into an image
-// of the control's width and far taller, moved down by a whole number of pixels at the scale,
-// so that its glyphs fall on the pixel grid as in the control.
+// of the control's width and far taller, moved down by a whole number of device pixels, so
+// that its glyphs fall on the pixel grid as in the control.
 QRect FreeInk(QWidget* w, const Caption& caption, QRgb ground, qreal ratio) {
-  const int grow = 4 * (caption.rect.height() + 10);  // 4 logical pixels are whole at 1.25 and 1.5
-  QImage image(qCeil(w->width() * ratio), qCeil((w->height() + 2 * grow) * ratio), QImage::Format_RGB32);
+  const int grow = qCeil(4 * (caption.rect.height() + 10) * ratio);  // in device pixels
+  QImage image(qCeil(w->width() * ratio), qCeil(w->height() * ratio) + 2 * grow, QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
   image.fill(ground);
   QPainter painter(&image);
-  painter.translate(0, grow);
+  painter.translate(0, grow / ratio);
   painter.setFont(w->font());
   w->style()->drawItemText(&painter, caption.rect, caption.flags, w->palette(), true, TextOf(w), caption.role);
   painter.end();
-  return InkBox(image, image.rect(), ground).translated(0, -qRound(grow * ratio));
+  return InkBox(image, image.rect(), ground).translated(0, -grow);
 }
 
 // This run's font set, as the command line names it: ipa, noto or both.

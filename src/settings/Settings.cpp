@@ -1,10 +1,12 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LengthRule.h"
 #include "settings/IniFile.h"
@@ -41,6 +43,19 @@ std::optional<float> ReadPlace(const char* key) {
   return value;
 }
 
+// Whether some part of the title bar of a window placed at top, left lies on a screen, so
+// that the user can reach it and drag the window; a frame not yet known counts as one twip.
+bool TitleBarReachable(const SettingsWindow& window, float top, float left) {
+  const float right = left + window.Width();
+  const float bottom = top + std::max(window.TitleBarHeight(), 1.0f);
+  const std::vector<TwipsArea> screens = window.ScreenAreas();
+  // Without a screen to ask there is nothing to check against.
+  if (screens.empty()) return true;
+  return std::any_of(screens.begin(), screens.end(), [&](const TwipsArea& s) {
+    return left < s.left + s.width && right > s.left && top < s.top + s.height && bottom > s.top;
+  });
+}
+
 QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? "On" : "Off"); }
 
 }  // namespace
@@ -59,10 +74,21 @@ void LoadPlace(SettingsWindow& window) {
     window.SetState(WindowState::Normal);
     // A place beyond the work area, or none, centres the window; the work area's own offset
     // is not added.
-    const std::optional<float> top = ReadPlace("Top");
-    window.SetTop(!top || *top > areaHeight ? (areaHeight - window.Height()) / 2 : *top);
-    const std::optional<float> left = ReadPlace("Left");
-    window.SetLeft(!left || *left > areaWidth ? (areaWidth - window.Width()) / 2 : *left);
+    const float centredTop = (areaHeight - window.Height()) / 2;
+    const float centredLeft = (areaWidth - window.Width()) / 2;
+    const std::optional<float> savedTop = ReadPlace("Top");
+    const std::optional<float> savedLeft = ReadPlace("Left");
+    float top = !savedTop || *savedTop > areaHeight ? centredTop : *savedTop;
+    float left = !savedLeft || *savedLeft > areaWidth ? centredLeft : *savedLeft;
+    // A place whose title bar lies on no screen (a monitor since removed, a damaged file)
+    // would leave the window out of the user's reach: it is centred as one beyond the work
+    // area is. Any other place is used as saved, partly off the screens included.
+    if (!TitleBarReachable(window, top, left)) {
+      top = centredTop;
+      left = centredLeft;
+    }
+    window.SetTop(top);
+    window.SetLeft(left);
   }
   // Any other state text leaves state and place as they are.
 }
@@ -98,10 +124,14 @@ void SaveSettings(const SettingsWindow& window) {
     Write("Window", QLatin1String("Minimized"));
   } else {
     // Only the normal state writes the place, so a maximized or minimized close keeps the
-    // place of an earlier normal one.
+    // place of an earlier normal one. Where the platform does not tell the window's place,
+    // the file keeps the place it has: a guess written there would move the window on the
+    // next start on a platform that does.
     Write("Window", QLatin1String("Normal"));
-    Write("Top", PlaceText(window.Top()));
-    Write("Left", PlaceText(window.Left()));
+    if (window.PlaceKnown()) {
+      Write("Top", PlaceText(window.Top()));
+      Write("Left", PlaceText(window.Left()));
+    }
   }
   Write("Length", QString::fromStdString(window.LengthText()));
 

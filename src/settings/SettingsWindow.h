@@ -36,8 +36,7 @@ class SettingsWindow {
   // Left then say nothing of the window's real place.
   virtual bool PlaceKnown() const = 0;
   // Every screen's whole area, and the height of the window's title bar (the frame above its
-  // client area; 0 while the frame is not known), for the check that a saved place can be
-  // reached.
+  // client area, or an estimate of it), for the check that a saved place can be reached.
   virtual std::vector<TwipsArea> ScreenAreas() const = 0;
   virtual float TitleBarHeight() const = 0;
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include "core/AppInfo.h"
 #include "core/Twips.h"
@@ -212,7 +213,12 @@ std::vector<TwipsArea> frmMain::ScreenAreas() const {
   return areas;
 }
 
-float frmMain::TitleBarHeight() const { return TwipsFromPixels(geometry().top() - pos().y(), TwipsPerPixelY()); }
+float frmMain::TitleBarHeight() const {
+  // Until a window manager has framed the window (and where none does) the style's height of
+  // a title bar stands in for the frame's.
+  const int framed = geometry().top() - pos().y();
+  return TwipsFromPixels(framed > 0 ? framed : style()->pixelMetric(QStyle::PM_TitleBarHeight), TwipsPerPixelY());
+}
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {
   // The desktop's work area is the primary screen's.

@@ -261,7 +261,7 @@ TEST_F(SettingsTest, APlaceWhoseTitleBarLiesOnNoScreenIsCentred) {
       {"600", "-5000", {first, leftOfIt}, 300, 600, -5000},
       {"600", "-5000", {first}, 300, 3000, 4000},       // that screen removed
       {"7200", "-5000", {first, leftOfIt}, 300, 3000, 4000},  // below the second screen
-      {"-1", "900", {first}, 0, 3000, 4000},            // frame not known yet: a twip high
+      {"-1", "900", {first}, 0, 3000, 4000},            // no title bar: its top twip counts
       {"0", "900", {first}, 0, 0, 900},
   };
   for (const auto& c : cases) {

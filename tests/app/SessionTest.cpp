@@ -69,8 +69,8 @@ class SessionTest : public StartTest {
   }
 
   // The program ended by itself, status 0, with the settings written, no lock or socket left
-  // behind and its session connection closed.
-  void ExpectOrderlyEnd(QProcess& program) {
+  // behind and its session connection closed (where there still was one).
+  void ExpectOrderlyEnd(QProcess& program, bool connected = true) {
     ASSERT_TRUE(WaitUntilFinished(program)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -79,7 +79,9 @@ class SessionTest : public StartTest {
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("Length=9\r\n") && text.contains("Upper=On\r\n")) << "settings not written: " << text.constData();
     EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.connectionClosed; }, kProcessTimeoutMs));
+    if (connected) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.connectionClosed; }, kProcessTimeoutMs));
+    }
   }
 
   TestSessionManager sm_;
@@ -131,6 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "", {}, true, true, 0},
                       SessionCase{"CheckpointThenExit", Interact::Any, false, "ok,ok", {false}, false, true, 2}),
     [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// A session manager that goes away while the close question is on the screen ends neither
+// the program nor the question (libICE's own handler would end the process at once, leaving
+// the lock and socket behind and the settings unwritten); a later end is an orderly one.
+TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.Vanish();
+  ASSERT_FALSE(program->waitForFinished(500)) << "the program ended with the session manager";
+  // processId() is 0 once the program has ended, and kill(0) would reach this test.
+  ASSERT_GT(program->processId(), 0);
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ExpectOrderlyEnd(*program, false);
+}
 
 }  // namespace
 }  // namespace glyphmint::test

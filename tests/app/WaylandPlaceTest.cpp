@@ -60,6 +60,8 @@ TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
     QFile close(workDir_.filePath("close"));
     ASSERT_TRUE(close.open(QIODevice::WriteOnly));
   } else {
+    // processId() is 0 once the program has ended, and kill(0) would reach this test.
+    ASSERT_GT(program->processId(), 0);
     ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   }
   ASSERT_TRUE(WaitUntilFinished(*program));

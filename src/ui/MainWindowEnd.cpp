@@ -35,7 +35,14 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::CommitSessionData(QSessionManager& manager) {
-  if (unloaded_ || !PasswordUnsaved || asking_) return;
+  if (unloaded_ || !PasswordUnsaved) return;
+  if (asking_) {
+    // The close question is on the screen already (the user pressed Exit, then logged out):
+    // its answer is still to come, so a logout that may wait for one is cancelled, and the
+    // open question decides.
+    if (manager.allowsInteraction()) manager.cancel();
+    return;
+  }
   // Where the session manager does not let the program ask (and for a save that does not
   // end the session) the session goes on; when it then tells the program to die, the window
   // unloads without asking, as on SIGTERM.

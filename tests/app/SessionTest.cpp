@@ -140,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
 namespace glyphmint::test {
 namespace {
 
+// A logout while the close question is already on the screen (the user pressed Exit, then
+// logged out) does not end the program behind the question's back: it is cancelled, and the
+// open question still decides.
+TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
+  auto program = StartInSession(QString());
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{true});
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended during its question";
+  EXPECT_EQ(Questions(), 1);
+  ASSERT_GT(program->processId(), 0);
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ExpectOrderlyEnd(*program);
+}
+
 // A session manager that goes away while the close question is on the screen ends neither
 // the program nor the question (libICE's own handler would end the process at once, leaving
 // the lock and socket behind and the settings unwritten); a later end is an orderly one.

@@ -49,6 +49,10 @@ TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
   env.insert("QT_QPA_PLATFORM", "wayland");
   env.insert("WAYLAND_DISPLAY", SocketPath());
   env.insert("DISPLAY", "");
+  // In the sanitizer build: Qt's Wayland platform and libwayland-client leave allocations of
+  // their own at the end, which the leak check would report as the program's; the same code of
+  // the program is leak-checked on every other platform.
+  env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
   env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
   env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
   env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));

@@ -158,6 +158,17 @@ TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
   ExpectOrderlyEnd(*program);
 }
 
+// A session manager that does not wait for the answer and tells the program to die while its
+// question is open ends it as SIGTERM would: in order, with the settings written.
+TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.Die();
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
 // A session manager that goes away while the close question is on the screen ends neither
 // the program nor the question (libICE's own handler would end the process at once, leaving
 // the lock and socket behind and the settings unwritten); a later end is an orderly one.

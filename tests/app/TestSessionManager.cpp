@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QStringList>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,8 @@ struct TestSessionManager::Callbacks {
 
 TestSessionManager::TestSessionManager() {
   IceSetIOErrorHandler(IgnoreIoError);
+  // libICE writes with write(): a client that has gone would end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   char error[256] = {};
   if (!SmsInitialize("glyphmint-test", "1", &Callbacks::NewClient, this, AnyHost, sizeof error, error)) {
     error_ = QString::fromLocal8Bit(error);

@@ -13,6 +13,7 @@
 
 #include "UiFixture.h"
 #include "ui/QtMessageBox.h"
+#include "ui/WindowLook.h"
 
 namespace glyphmint::test {
 namespace {
@@ -241,8 +242,9 @@ TEST(QtMessageBox, ShowsTheStyleAndReportsTheButtonPressed) {
   }
 }
 
-// Desktops order dialog buttons by their roles, each its own way (the style's hint, which the
-// platform theme gives): the boxes keep their order on every one.
+// Desktops order dialog buttons by their roles, each its own way: the platform theme gives the
+// hint to the base style under the window's style, which the boxes carry. The boxes keep their
+// order on every one.
 class DesktopButtonLayout final : public QProxyStyle {
  public:
   explicit DesktopButtonLayout(QDialogButtonBox::ButtonLayout layout)
@@ -258,10 +260,12 @@ class DesktopButtonLayout final : public QProxyStyle {
 };
 
 TEST(QtMessageBox, ButtonsKeepTheirOrderOnEveryDesktop) {
+  auto* windowStyle = qobject_cast<QProxyStyle*>(WindowStyle());
+  ASSERT_NE(windowStyle, nullptr);
   QtMessageBox service;
   for (const auto layout : {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
                             QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
-    QApplication::setStyle(new DesktopButtonLayout(layout));
+    windowStyle->setBaseStyle(new DesktopButtonLayout(layout));
     for (const Buttons& set : kEveryButtonSet) {
       SCOPED_TRACE(testing::Message() << "layout " << layout << ", style " << set.style);
       AnswerNextBox([&set](QMessageBox* box) {
@@ -271,7 +275,7 @@ TEST(QtMessageBox, ButtonsKeepTheirOrderOnEveryDesktop) {
       service.Show("q", set.style, "t");
     }
   }
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  windowStyle->setBaseStyle(QStyleFactory::create("Fusion"));
 }
 
 TEST(QtMessageBox, EscAnswersCancelButNeverAbort) {

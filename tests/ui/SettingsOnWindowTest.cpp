@@ -92,7 +92,7 @@ TEST_F(SettingsOnWindowTest, CreateWithNothingEnabledJumpsBackToTheSavedSettings
   box.calls.clear();
   window->cmdCreate->click();
   ASSERT_EQ(box.calls.size(), 1u);
-  EXPECT_EQ(box.calls[0].text, kMsgNoCharsSelected);
+  EXPECT_EQ(box.calls[0].text, "使用する文字が指定されていません。以前の設定で生成します。");
   EXPECT_EQ(window->pos(), QPoint(30, 20));
   EXPECT_EQ(window->txtLength->text(), "6");
   const QString p = window->txtResult->Text();

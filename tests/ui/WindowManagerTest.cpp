@@ -106,7 +106,12 @@ TEST_F(WindowManagerTest, AboutBoxStaysOutOfTheTaskBarAtEveryShowing) {
       return std::count(states.begin(), states.end(), skip) == 1;
     }));
     about->hide();
-    QTest::qWait(100);
+    // Hidden, the box is withdrawn and the window manager drops its states: the next showing
+    // starts afresh.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      const std::vector<xcb_atom_t> states = Atoms(id, "_NET_WM_STATE");
+      return std::count(states.begin(), states.end(), skip) == 0;
+    }));
   }
 }
 

@@ -51,6 +51,34 @@ bool WindowManagerRuns() {
   return reply && xcb_get_property_value_length(reply.get()) == 4;
 }
 
+// Where the server has the window's client area, in root coordinates.
+QPoint ClientOriginOnServer(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  XcbReply<xcb_translate_coordinates_reply_t> reply(
+      xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.winId()), root, 0, 0), nullptr),
+      &std::free);
+  return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+}
+
+// Every place a window is moved to while the recorder lives.
+class MoveRecorder final : public QObject {
+ public:
+  explicit MoveRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
+  ~MoveRecorder() override { window_->removeEventFilter(this); }
+  std::vector<QPoint> seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Move) seen.push_back(window_->pos());
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 class WindowManagerTest : public MainWindowFixture {
  protected:
   void SetUp() override {
@@ -87,9 +115,20 @@ TEST_F(WindowManagerTest, FirstPlaceCentresTheFrameAndPlacingItAgainKeepsIt) {
       << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
       << window->frameGeometry().width() << "x" << window->frameGeometry().height();
   const QPoint placed = window->pos();
+  const QPoint client = window->geometry().topLeft();
+  MoveRecorder moves(window.get());
   window->LoadSettings();
-  QTest::qWait(300);  // time for the window manager to move the window, if it was asked to
-  EXPECT_EQ(window->pos(), placed);
+  // The window manager handles a client's requests in their order: once a move asked for
+  // after the load shows in the server, whatever the load asked for has been handled.
+  const QPoint step(16, 0);
+  window->move(placed + step);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client + step; }));
+  QApplication::processEvents();
+  for (const QPoint& at : moves.seen) {
+    EXPECT_TRUE(at == placed || at == placed + step) << "moved to " << at.x() << "," << at.y();
+  }
+  window->move(placed);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client; }));
   EXPECT_TRUE(centred());
 }
 

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 
 #include "UiFixture.h"
 #include "settings/IniFile.h"
@@ -51,6 +52,26 @@ TEST_F(SettingsOnWindowTest, TheWorkAreaIsThePrimaryScreensInTwips) {
   ASSERT_TRUE(window->WorkAreaTwips(width, height));
   EXPECT_EQ(width, 12000);
   EXPECT_EQ(height, 12000);
+}
+
+// Places and the work area are reckoned in twips of one screen, the primary one, also for a
+// window on another screen of a different resolution. CTest runs this on two such screens.
+TEST_F(SettingsOnWindowTest, PlacesAreTwipsOfThePrimaryScreenWhereverTheWindowIs) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2 || screens[0]->logicalDotsPerInchX() == screens[1]->logicalDotsPerInchX()) {
+    GTEST_SKIP() << "needs a second screen of another resolution";
+  }
+  window->move(screens[1]->geometry().topLeft() + QPoint(100, 50));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == screens[1]; }));
+  const double across = 1440.0 / screens[0]->logicalDotsPerInchX();
+  const double down = 1440.0 / screens[0]->logicalDotsPerInchY();
+  EXPECT_FLOAT_EQ(window->Left(), static_cast<float>(window->pos().x() * across));
+  EXPECT_FLOAT_EQ(window->Top(), static_cast<float>(window->pos().y() * down));
+  float width = 0;
+  float height = 0;
+  ASSERT_TRUE(window->WorkAreaTwips(width, height));
+  EXPECT_FLOAT_EQ(width, static_cast<float>(screens[0]->availableGeometry().width() * across));
+  EXPECT_FLOAT_EQ(height, static_cast<float>(screens[0]->availableGeometry().height() * down));
 }
 
 TEST_F(SettingsOnWindowTest, ChoicesComeBackAtTheNextStartAndOtherSectionsSurvive) {

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QScreen>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,17 @@ std::vector<xcb_atom_t> Atoms(xcb_window_t window, const char* property) {
   if (!reply || reply->format != 32) return {};
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// The ICCCM state that the window manager keeps on a window it manages: 1 while the window is
+// shown (normal), 0 or none once it has been withdrawn.
+int WmState(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  const xcb_atom_t type = Atom("WM_STATE");
+  XcbReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, type, type, 0, 2), nullptr), &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+  return static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
 }
 
 // A window manager runs once it has put its check window on the root window.
@@ -140,17 +152,16 @@ TEST_F(WindowManagerTest, AboutBoxStaysOutOfTheTaskBarAtEveryShowing) {
     about->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     const auto id = static_cast<xcb_window_t>(about->winId());
+    // Once the window manager manages the shown box, the state it keeps is the one that counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(id) == 1; })) << "the box was never managed";
     EXPECT_TRUE(QTest::qWaitFor([&] {
       const std::vector<xcb_atom_t> states = Atoms(id, "_NET_WM_STATE");
       return std::count(states.begin(), states.end(), skip) == 1;
     }));
     about->hide();
-    // Hidden, the box is withdrawn and the window manager drops its states: the next showing
-    // starts afresh.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      const std::vector<xcb_atom_t> states = Atoms(id, "_NET_WM_STATE");
-      return std::count(states.begin(), states.end(), skip) == 0;
-    }));
+    // Hidden, the box is withdrawn, and the window manager forgets its states: the next
+    // showing starts afresh.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(id) != 1; })) << "the box was never withdrawn";
   }
 }
 

@@ -23,24 +23,14 @@
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
-namespace {
-
-struct TwipsPerPixel {
-  double across;
-  double down;
-};
-
 // The window's place and size as the settings see them (its frame, and the work area they
-// centre it in) are reckoned in twips of one screen, the primary one, as the desktop's work
-// area is: one scale for every place on the desktop, whichever screen the window is on, so a
-// saved place comes back where it was.
-TwipsPerPixel DesktopTwipsPerPixel() {
+// centre it in) are twips of one screen, the primary one, whose work area the desktop's is:
+// one scale for the whole desktop, whichever screen the window is on.
+static double DesktopTwipsPerPixel(Qt::Orientation direction) {
   const QScreen* s = QGuiApplication::primaryScreen();
-  return {TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchX() : 0),
-          TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchY() : 0)};
+  if (s == nullptr) return TwipsPerPixelAt(0);
+  return TwipsPerPixelAt(direction == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
 }
-
-}  // namespace
 
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -96,20 +86,9 @@ void frmMain::Form_Load() {
   saveDialog_.SetCancelError(false);
   const QRect box = txtLength->geometry();
   const int shown = ReadWholeNumber(LengthText()).value_or(kMinLength);
-  lengthSpin_.Create({.hwndParent = this,
-                      .hwndBuddy = txtLength,
-                      .nMin = kMinLength,
-                      .nMax = kMaxLength,
-                      .nPos = shown,
-                      .iLR = 0,
-                      .iVH = 0,
-                      .bHex = false,
-                      .bThousands = false,
-                      .bWrap = false,
-                      .Left = box.left(),
-                      .Top = box.top(),
-                      .Width = Px(255),
-                      .Height = box.height()});
+  lengthSpin_.Create({.hwndParent = this, .hwndBuddy = txtLength, .nMin = kMinLength, .nMax = kMaxLength,
+                      .nPos = shown, .iLR = 0, .iVH = 0, .bHex = false, .bThousands = false, .bWrap = false,
+                      .Left = box.left(), .Top = box.top(), .Width = Px(255), .Height = box.height()});
   if (lengthSpin_.hwnd() != nullptr) ApplyWindowLook(lengthSpin_.hwnd());
   chkU->setFocus();
 }
@@ -245,19 +224,19 @@ void frmMain::SetState(WindowState state) {
   }
 }
 
-float frmMain::Top() const { return TwipsFromPixels(pos().y(), DesktopTwipsPerPixel().down); }
-float frmMain::Left() const { return TwipsFromPixels(pos().x(), DesktopTwipsPerPixel().across); }
-float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), DesktopTwipsPerPixel().across); }
-float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), DesktopTwipsPerPixel().down); }
-void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, DesktopTwipsPerPixel().down)); }
-void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPerPixel().across), pos().y()); }
+float frmMain::Top() const { return TwipsFromPixels(pos().y(), DesktopTwipsPerPixel(Qt::Vertical)); }
+float frmMain::Left() const { return TwipsFromPixels(pos().x(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), DesktopTwipsPerPixel(Qt::Vertical)); }
+void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Vertical))); }
+void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Horizontal)), pos().y()); }
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {
   const QScreen* desktop = QGuiApplication::primaryScreen();
   if (desktop == nullptr) return false;
   const QRect area = desktop->availableGeometry();
-  width = TwipsFromPixels(area.width(), DesktopTwipsPerPixel().across);
-  height = TwipsFromPixels(area.height(), DesktopTwipsPerPixel().down);
+  width = TwipsFromPixels(area.width(), DesktopTwipsPerPixel(Qt::Horizontal));
+  height = TwipsFromPixels(area.height(), DesktopTwipsPerPixel(Qt::Vertical));
   return true;
 }
 

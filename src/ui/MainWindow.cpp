@@ -204,11 +204,13 @@ bool frmMain::PlaceKnown() const {
 }
 
 std::vector<TwipsArea> frmMain::ScreenAreas() const {
+  const double across = DesktopTwipsPerPixel(Qt::Horizontal);
+  const double down = DesktopTwipsPerPixel(Qt::Vertical);
   std::vector<TwipsArea> areas;
   for (const QScreen* s : QGuiApplication::screens()) {
     const QRect r = s->geometry();
-    areas.push_back({TwipsFromPixels(r.left(), TwipsPerPixelX()), TwipsFromPixels(r.top(), TwipsPerPixelY()),
-                     TwipsFromPixels(r.width(), TwipsPerPixelX()), TwipsFromPixels(r.height(), TwipsPerPixelY())});
+    areas.push_back({TwipsFromPixels(r.left(), across), TwipsFromPixels(r.top(), down),
+                     TwipsFromPixels(r.width(), across), TwipsFromPixels(r.height(), down)});
   }
   return areas;
 }
@@ -217,7 +219,8 @@ float frmMain::TitleBarHeight() const {
   // Until a window manager has framed the window (and where none does) the style's height of
   // a title bar stands in for the frame's.
   const int framed = geometry().top() - pos().y();
-  return TwipsFromPixels(framed > 0 ? framed : style()->pixelMetric(QStyle::PM_TitleBarHeight), TwipsPerPixelY());
+  const int pixels = framed > 0 ? framed : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return TwipsFromPixels(pixels, DesktopTwipsPerPixel(Qt::Vertical));
 }
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {

@@ -95,7 +95,9 @@ void LoadSettings(SettingsWindow& window) {
 void SaveSettings(const SettingsWindow& window) {
   // The keys in their order, written at the end in one go.
   IniPairs pairs;
-  const auto Write = [&pairs](const char* key, const QString& value) { pairs.emplace_back(QLatin1String(key), value); };
+  const auto Write = [&pairs](const char* key, const QString& value) {
+    pairs.emplace_back(QLatin1String(key), value);
+  };
 
   const WindowState state = window.State();
   if (state == WindowState::Maximized) {

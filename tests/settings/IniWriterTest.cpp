@@ -86,7 +86,6 @@ class IniWriterTest : public ::testing::Test {
 // Each case: the file before, what is done to it first, what another program does once this
 // writer has read the file, the write, and the bytes that the file then holds.
 TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
-  if (geteuid() != 0) GTEST_SKIP() << "gives files and links to other users: needs root";
   const QString target = dir_.filePath("target.ini");
   const auto link = [&](uid_t owner) {
     Put(target, kShared);
@@ -110,6 +109,7 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
 
   const struct {
     const char* what;
+    bool givesAway;
     std::optional<std::string> before;  // nothing: no file
     std::function<void()> prepare;
     std::function<void()> afterRead;
@@ -119,26 +119,30 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
     std::optional<std::string> after;  // of path_, read through links
     std::optional<std::string> targetAfter;
   } cases[] = {
-      {"another user saves meanwhile", kShared, {}, otherUserSaves, "user", {{"Length", "12"}}, 0, afterBoth, {}},
-      {"another user saves meanwhile, in place", kShared, giveAway, otherUserSaves, "user", {{"Length", "12"}}, 0,
+      {"another user saves meanwhile", false, kShared, {}, otherUserSaves, "user", {{"Length", "12"}}, 0, afterBoth,
+       {}},
+      {"another user saves meanwhile, in place", true, kShared, giveAway, otherUserSaves, "user", {{"Length", "12"}}, 0,
        afterBoth, {}},
-      {"a CR at the end ends the last line", "[user]\r\nUpper=On\r", {}, {}, "user", {{"Length", "8"}}, 0,
+      {"a CR at the end ends the last line", false, "[user]\r\nUpper=On\r", {}, {}, "user", {{"Length", "8"}}, 0,
        "[user]\r\nUpper=On\r\nLength=8\r\n", {}},
-      {"a CR at the end ends a section line", "[other]\r\nX=1\r\n[user]\r", {}, {}, "user", {{"Top", "5"}}, 0,
+      {"a CR at the end ends a section line", false, "[other]\r\nX=1\r\n[user]\r", {}, {}, "user", {{"Top", "5"}}, 0,
        "[other]\r\nX=1\r\n[user]\r\nTop=5\r\n", {}},
-      {"a CR at the end of another section", "[other]\r\nUpper=On\r", {}, {}, "user", {{"Top", "5"}}, 0,
+      {"a CR at the end of another section", false, "[other]\r\nUpper=On\r", {}, {}, "user", {{"Top", "5"}}, 0,
        "[other]\r\nUpper=On\r\n[user]\r\nTop=5\r\n", {}},
-      {"a file at the size limit stays as it is", atLimit, {}, {}, "user", {{"Length", "10"}}, -1, atLimit, {}},
-      {"a write that would pass the size limit", nearLimit, {}, {}, "user", {{"Length", "123456"}}, -1, nearLimit, {}},
-      {"a link of another user's is not followed", std::nullopt, [&] { link(kNobody); }, {}, "user",
+      {"a file at the size limit stays as it is", false, atLimit, {}, {}, "user", {{"Length", "10"}}, -1, atLimit, {}},
+      {"a write that would pass the size limit", false, nearLimit, {}, {}, "user", {{"Length", "123456"}}, -1,
+       nearLimit, {}},
+      {"a link of another user's is not followed", true, std::nullopt, [&] { link(kNobody); }, {}, "user",
        {{"Length", "10"}}, -1, kShared, kShared},
-      {"a link of the user's own is followed", std::nullopt, [&] { link(geteuid()); }, {}, "user",
+      {"a link of the user's own is followed", false, std::nullopt, [&] { link(geteuid()); }, {}, "user",
        {{"Length", "10"}}, 0, Replaced(kShared, "Length=8", "Length=10"), Replaced(kShared, "Length=8", "Length=10")},
-      {"login names of another encoding stay apart", "[caf\xE8]\r\nTop=1\r\n", {}, {}, NarrowText("caf\xE9"),
+      {"login names of another encoding stay apart", false, "[caf\xE8]\r\nTop=1\r\n", {}, {}, NarrowText("caf\xE9"),
        {{"Top", "5"}}, 0, "[caf\xE8]\r\nTop=1\r\n[caf\xE9]\r\nTop=5\r\n", {}},
   };
+  const bool root = geteuid() == 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.givesAway && !root) continue;  // giving a file or link to another user needs root
     QFile::remove(path_);
     QFile::remove(target);
     if (c.before) Put(path_, *c.before);

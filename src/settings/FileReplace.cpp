@@ -64,41 +64,81 @@ bool WriteInPlace(int fd, const QByteArray& old, const QByteArray& text) {
 
 enum class Outcome { kDone, kFailed, kInPlace };
 
-// A new file beside the old one: "NAME.XXXXXX" with six random letters. -1 when the folder
+QByteArray RandomName(const QByteArray& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QByteArray name = path + '.';
+  for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+  return name;
+}
+
+// A new file beside the old one, "NAME.XXXXXX" with six random letters; -1 when the folder
 // refuses it.
 int CreateTemporary(const QByteArray& path, QByteArray& name) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 32; ++attempt) {
-    name = path + '.';
-    for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    name = RandomName(path);
     const int fd = Files().Open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// The usual way: a temporary file that is renamed over the old one once its content is on the
-// disk. kInPlace where the old file has to be written over instead.
-Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text) {
+// Gives the unnamed file a name beside the old file; false where the kernel allows neither way.
+bool NameUnnamed(int fd, const QByteArray& path, QByteArray& name) {
+  const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    name = RandomName(path);
+    if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, byDescriptor.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void Discard(int fd, const QByteArray& name) {
+  Files().Close(fd);
+  if (!name.isEmpty()) ::unlink(name.constData());
+}
+
+// The usual way: a new file that is renamed over the old one once its content is on the disk.
+// Where the file system can, the new file has no name until then (O_TMPFILE), so that a kill
+// during the write leaves nothing behind. kInPlace where the old file has to be written over
+// instead.
+Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unnamed = true) {
+  const QByteArray& path = file.Path();
   QByteArray name;
-  const int fd = CreateTemporary(file.Path(), name);
-  if (fd < 0) return Outcome::kInPlace;
+  int fd = -1;
+  if (unnamed) {
+    const qsizetype slash = path.lastIndexOf('/');
+    fd = Files().Open(slash < 0 ? "." : path.first(slash + 1).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return ReplaceByRename(file, text, false);
+  } else {
+    fd = CreateTemporary(path, name);
+    if (fd < 0) return Outcome::kInPlace;
+  }
   const struct stat& old = file.Status();
   // The new file gets the old one's permission bits and group, or the old one is kept.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
       (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)) {
-    Files().Close(fd);
-    ::unlink(name.constData());
+    Discard(fd, name);
     return Outcome::kInPlace;
   }
   // A failed sync or close means that the content may not be on the disk: the old file stays.
-  const bool written = WriteAllAt(fd, text, 0) && Files().Sync(fd) == 0;
-  if (Files().Close(fd) != 0 || !written) {
+  if (!WriteAllAt(fd, text, 0) || Files().Sync(fd) != 0) {
+    Discard(fd, name);
+    return Outcome::kFailed;
+  }
+  if (unnamed && !NameUnnamed(fd, path, name)) {
+    Discard(fd, {});
+    return ReplaceByRename(file, text, false);
+  }
+  if (Files().Close(fd) != 0) {
     ::unlink(name.constData());
     return Outcome::kFailed;
   }
-  if (Files().Rename(name.constData(), file.Path().constData()) == 0) return Outcome::kDone;
+  if (Files().Rename(name.constData(), path.constData()) == 0) return Outcome::kDone;
   const int error = errno;
   ::unlink(name.constData());
   return error == EACCES || error == EPERM ? Outcome::kInPlace : Outcome::kFailed;

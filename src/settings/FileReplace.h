@@ -6,9 +6,10 @@ namespace glyphmint {
 
 class LockedFile;
 
-// Gives the locked file the content text in place of what it holds. Normally a temporary file
-// in the same folder, synced to the disk, takes the old file's place with its permission bits
-// and group; a failed write, sync or close of it leaves the old file as it was. The old file
+// Gives the locked file the content text in place of what it holds. Normally a new file in the
+// same folder, synced to the disk, takes the old file's place with its permission bits and
+// group; a failed write, sync or close of it leaves the old file as it was. Where the file
+// system can, the new file has no name until it is whole, so that a kill leaves nothing behind. The old file
 // is written over in place instead where a new one would change its owner (it belongs to
 // another user), where the folder refuses new files, and where it refuses the rename (a
 // shared folder with the sticky bit). In place, the room for the new content is taken first,

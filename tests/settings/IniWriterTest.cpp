@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -263,6 +264,57 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
     EXPECT_EQ(Contents(path_), kShared);
     EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
+}
+
+// A save killed at any of its steps leaves the old file or the new one, and no other file.
+TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
+  const struct {
+    const char* what;
+    Call call;
+    int nth;
+    bool done;  // the new content is in place
+  } cases[] = {
+      {"during the new file's write", Call::kWriteAt, 2, false},
+      {"after its sync", Call::kSync, 1, false},
+      {"after the rename", Call::kRename, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, kShared);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FakeFiles files;
+      files.longestWrite = 8;
+      files.after = [&](Call call, int nth) {
+        if (call == c.call && nth == c.nth) _exit(0);
+      };
+      WriteIniString(path_, "user", "Length", "12");
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save ended before the call";
+    EXPECT_EQ(Contents(path_), c.done ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
+// Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
+TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
+  Put(path_, kShared);
+  // A second name for the old file: a write in place would change what it shows.
+  const QString oldLink = dir_.filePath("old.ini");
+  ASSERT_EQ(link(QFile::encodeName(path_).constData(), QFile::encodeName(oldLink).constData()), 0);
+  {
+    FakeFiles files;
+    files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+    EXPECT_EQ(files.Count(Call::kOpen), 3);
+  }
+  EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
+  EXPECT_EQ(Contents(oldLink), kShared);
+  EXPECT_EQ(Entries(), (QStringList{"Glyphmint.ini", "old.ini"}));
 }
 
 TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {

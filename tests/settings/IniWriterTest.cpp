@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -169,7 +170,10 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
     if (c.status == 0) {
       EXPECT_EQ(ReadIniString(path_, c.section, c.pairs.back().first), c.pairs.back().second);
     }
-    EXPECT_TRUE(Entries().size() <= 2) << Entries().join(' ').toStdString();  // no temporary file left
+    // No new file is left behind.
+    QStringList entries{"Glyphmint.ini"};
+    if (QFileInfo::exists(target)) entries << "target.ini";
+    EXPECT_EQ(Entries(), entries);
   }
 }
 

@@ -11,13 +11,26 @@
 #include <QSessionManager>
 
 #include "core/AppInfo.h"
+#include "core/Chars.h"
+#include "core/MessageBox.h"
+#include "core/Random.h"
 #include "core/Twips.h"
 #include "settings/Settings.h"
 #include "ui/AboutBox.h"
 #include "ui/Clipboard.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
+// The window's place and size as the settings see them (its frame, and the work area they
+// centre it in) are twips of one screen, the primary one, whose work area the desktop's is:
+// one scale for the whole desktop, whichever screen the window is on.
+static double DesktopTwipsPerPixel(Qt::Orientation direction) {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return TwipsPerPixelAt(0);
+  return TwipsPerPixelAt(direction == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
+}
 
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -61,7 +74,6 @@ void frmMain::Form_Load() {
   chars_ = std::make_unique<clsChars>(switches_, services_.random);
   if (!AnyClassChecked(switches_)) chars_->SetDefaultChars();
   lblLength->setText(QStringLiteral("文字数(%1～%2)").arg(kMinLength).arg(kMaxLength));
-  txtLength->setAccessibleName(lblLength->text());
   if (LengthText().empty()) SetLengthText(kDefaultLengthText);
   cmdCreate_Click();
   PasswordUnsaved = false;
@@ -74,13 +86,12 @@ void frmMain::Form_Load() {
   saveDialog_.SetCancelError(false);
   const QRect box = txtLength->geometry();
   const int shown = ReadWholeNumber(LengthText()).value_or(kMinLength);
-  lengthSpin_.Create(this, txtLength, kMinLength, kMaxLength, shown, 0, 0, false, false, false, box.left(),
-                     box.top(), Px(255), box.height());
+  lengthSpin_.Create({.hwndParent = this, .hwndBuddy = txtLength, .nMin = kMinLength, .nMax = kMaxLength,
+                      .nPos = shown, .iLR = 0, .iVH = 0, .bHex = false, .bThousands = false, .bWrap = false,
+                      .Left = box.left(), .Top = box.top(), .Width = Px(255), .Height = box.height()});
   if (lengthSpin_.hwnd() != nullptr) ApplyWindowLook(lengthSpin_.hwnd());
   chkU->setFocus();
 }
-
-frmAbout* frmMain::AboutBox() { return about_; }
 
 frmAbout* frmMain::LoadAboutBox() {
   if (about_ == nullptr) {
@@ -198,17 +209,6 @@ void frmMain::LoadSettings() { glyphmint::LoadSettings(*this); }
 
 void frmMain::SaveSettings() { glyphmint::SaveSettings(*this); }
 
-// The window's place and size as the settings see them: its frame, in twips of its screen.
-double frmMain::TwipsPerPixelX() const {
-  const QScreen* s = screen();
-  return TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchX() : 0);
-}
-
-double frmMain::TwipsPerPixelY() const {
-  const QScreen* s = screen();
-  return TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchY() : 0);
-}
-
 WindowState frmMain::State() const {
   const Qt::WindowStates s = windowState();
   if (s & Qt::WindowMinimized) return WindowState::Minimized;
@@ -224,20 +224,19 @@ void frmMain::SetState(WindowState state) {
   }
 }
 
-float frmMain::Top() const { return TwipsFromPixels(pos().y(), TwipsPerPixelY()); }
-float frmMain::Left() const { return TwipsFromPixels(pos().x(), TwipsPerPixelX()); }
-float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), TwipsPerPixelX()); }
-float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), TwipsPerPixelY()); }
-void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, TwipsPerPixelY())); }
-void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, TwipsPerPixelX()), pos().y()); }
+float frmMain::Top() const { return TwipsFromPixels(pos().y(), DesktopTwipsPerPixel(Qt::Vertical)); }
+float frmMain::Left() const { return TwipsFromPixels(pos().x(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), DesktopTwipsPerPixel(Qt::Vertical)); }
+void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Vertical))); }
+void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Horizontal)), pos().y()); }
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {
-  // The desktop's work area is the primary screen's.
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary == nullptr) return false;
-  const QRect area = primary->availableGeometry();
-  width = TwipsFromPixels(area.width(), TwipsPerPixelAt(primary->logicalDotsPerInchX()));
-  height = TwipsFromPixels(area.height(), TwipsPerPixelAt(primary->logicalDotsPerInchY()));
+  const QScreen* desktop = QGuiApplication::primaryScreen();
+  if (desktop == nullptr) return false;
+  const QRect area = desktop->availableGeometry();
+  width = TwipsFromPixels(area.width(), DesktopTwipsPerPixel(Qt::Horizontal));
+  height = TwipsFromPixels(area.height(), DesktopTwipsPerPixel(Qt::Vertical));
   return true;
 }
 

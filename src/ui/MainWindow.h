@@ -4,16 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "core/Chars.h"
 #include "core/Generator.h"
-#include "core/MessageBox.h"
-#include "core/Random.h"
+#include "core/Switches.h"
 #include "passwordfile/CommonDialog.h"
-#include "passwordfile/PasswordFileIo.h"
 #include "passwordfile/PasswordSave.h"
 #include "settings/SettingsWindow.h"
-#include "ui/SwitchCheckBox.h"
-#include "ui/TextBoxes.h"
 #include "ui/UpDown.h"
 
 class QGroupBox;
@@ -24,6 +19,13 @@ class QSessionManager;
 namespace glyphmint {
 
 class ClipboardService;
+class LengthBox;
+class MessageBoxService;
+class PasswordFileIo;
+class RandomSource;
+class ResultBox;
+class SwitchCheckBox;
+class clsChars;
 class frmAbout;
 
 // What the main window reaches of the platform.
@@ -51,9 +53,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   // Runs once, before the window is first shown.
   void Form_Load();
 
-  // The about box: loaded when About is first pressed (it is not needed to show the window,
-  // so the start does not wait for it), and again after its close button unloaded it.
-  frmAbout* AboutBox();
+  // The about box, a child of the window: loaded when About is first pressed (it is not
+  // needed to show the window, so the start does not wait for it), and again after its close
+  // button unloaded it.
   frmAbout* LoadAboutBox();
 
   bool PasswordUnsaved = false;
@@ -74,9 +76,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   QPushButton* cmdExit;
   QPushButton* cmdAbout;
   QGroupBox* frameMarks;
-
-  const clsChars* Chars() const { return chars_.get(); }
-  const CUpDown32& LengthSpin() const { return lengthSpin_; }
 
   // SettingsWindow
   WindowState State() const override;
@@ -104,7 +103,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
 
   // SaveHost
   cCommonDlg& SaveDialog() override { return saveDialog_; }
-  const cCommonDlg& SaveDialog() const { return saveDialog_; }
   QString ResultText() const override;
   QDateTime Now() const override;
   PasswordFileIo& PasswordFile() override { return services_.passwordFile; }
@@ -130,9 +128,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   void Form_Unload();
   void SaveSettings();
   void CommitSessionData(QSessionManager& manager);
-
-  double TwipsPerPixelX() const;
-  double TwipsPerPixelY() const;
 
   MainWindowServices services_;
   SwitchSet switches_;

@@ -18,10 +18,11 @@ QString UserName;
 
 namespace {
 
-QString Read(const char* key) { return ReadIniString(IniFilePath, UserName, QLatin1String(key)); }
+// The settings file as the last LoadSettings read it: one read per load, whatever the number
+// of keys, and LoadPlace alone places the window again without reading the file.
+QByteArray g_loaded;
 
-// The status is not looked at: a failed write only means that this run's settings are lost.
-void Write(const char* key, const QString& value) { WriteIniString(IniFilePath, UserName, QLatin1String(key), value); }
+QString Read(const char* key) { return IniValue(g_loaded, UserName, QLatin1String(key)); }
 
 // A place in twips as decimal text: "." as separator whatever the locale, no exponent, and
 // just as many digits as give the same number back ("600", "-15", "12.5").
@@ -94,6 +95,7 @@ void LoadPlace(SettingsWindow& window) {
 }
 
 void LoadSettings(SettingsWindow& window) {
+  g_loaded = ReadIniFile(IniFilePath);
   LoadPlace(window);
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
@@ -117,6 +119,12 @@ void LoadSettings(SettingsWindow& window) {
 }
 
 void SaveSettings(const SettingsWindow& window) {
+  // The keys in their order, written at the end in one go.
+  IniPairs pairs;
+  const auto Write = [&pairs](const char* key, const QString& value) {
+    pairs.emplace_back(QLatin1String(key), value);
+  };
+
   const WindowState state = window.State();
   if (state == WindowState::Maximized) {
     Write("Window", QLatin1String("Maximized"));
@@ -146,6 +154,9 @@ void SaveSettings(const SettingsWindow& window) {
     if (mark->Value() == kChecked) marks += QString::fromStdString(mark->Tag());
   }
   Write("Mark", marks);
+
+  // The status is not looked at: a failed write only means that this run's settings are lost.
+  WriteIniStrings(IniFilePath, UserName, pairs);
 }
 
 }  // namespace glyphmint

@@ -17,7 +17,8 @@ extern QString UserName;
 // leaves its part of the window as it is, except the place (centred) and the length ("8").
 void LoadSettings(SettingsWindow& window);
 
-// The first part of LoadSettings alone: the saved state and place.
+// The first part of LoadSettings alone: the saved state and place, as the last LoadSettings
+// read them (the file is not read again).
 void LoadPlace(SettingsWindow& window);
 
 // Writes the window's state (and its place when in the normal state and the platform tells

@@ -15,6 +15,7 @@
 #include "core/LengthRule.h"
 #include "core/Switches.h"
 #include "settings/IniFile.h"
+#include "support/FakeFiles.h"
 #include "support/PlainSwitches.h"
 
 namespace glyphmint {
@@ -459,6 +460,80 @@ TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
   EXPECT_EQ(Get(), head +
                        "[USER]\r\nWINDOW=Normal\r\nTOP=1200\r\nleft=1500\r\nLength=11\r\nUPPER=On\r\nLower=On\r\n"
                        "number=On\r\nMARK=!~\r\n; end\r\n");
+}
+
+// A close writes the whole section in one locked read and one write, which leaves the bytes that
+// the keys written one by one in their order would leave.
+TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
+  const struct {
+    const char* what;
+    std::optional<std::string> before;  // nothing: no file
+    WindowState state;
+  } cases[] = {
+      {"no file", std::nullopt, WindowState::Normal},
+      {"a first run's file among other users' sections",
+       "[nobody]\r\nWindow=Normal\r\nLength=9\r\n\r\n" + kExample + "[other]\r\nMark=!\r\n", WindowState::Normal},
+      {"keys edited by hand, in another order, some missing",
+       "; note\r\n[USER]\r\nmark = ~\r\n\r\nLENGTH=5\r\n; end\r\n[x]\r\nTop=1\r\n", WindowState::Normal},
+      {"a CR at the end", "[other]\r\nUpper=On\r", WindowState::Normal},
+      {"maximized: the place stays", kExample, WindowState::Maximized},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(IniFilePath);
+    if (c.before) Put(*c.before);
+    FakeWindow w;
+    w.state = c.state;
+    w.top = 1200;
+    w.left = -15;
+    w.length = "11";
+    w.switches.L().Click();
+    w.switches.MD(0).Click();
+    w.switches.MD(31).Click();
+
+    // The same keys written one by one into a copy.
+    const QString byKeys = dir_.filePath("by-keys.ini");
+    QFile::remove(byKeys);
+    if (c.before) {
+      ASSERT_TRUE(QFile::copy(IniFilePath, byKeys));
+    }
+    std::vector<std::pair<const char*, const char*>> keys = {{"Window", "Maximized"}};
+    if (c.state == WindowState::Normal) keys = {{"Window", "Normal"}, {"Top", "1200"}, {"Left", "-15"}};
+    keys.insert(keys.end(), {{"Length", "11"}, {"Upper", "Off"}, {"Lower", "On"}, {"Number", "Off"}, {"Mark", "!~"}});
+    for (const auto& [key, value] : keys) ASSERT_EQ(WriteIniString(byKeys, UserName, key, value), 0);
+    QFile expected(byKeys);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+
+    test::FakeFiles files;
+    SaveSettings(w);
+    EXPECT_EQ(Get(), expected.readAll().toStdString());
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kLock), 1);
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), 1);
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kSync), 1);
+  }
+}
+
+// The place is worked out again once the window manager has framed the window; the file is
+// read by the load only.
+TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {
+  Put(kExample);
+  test::FakeFiles files;
+  FakeWindow w;
+  LoadSettings(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
+  EXPECT_EQ(w.top, 600);
+
+  Put("[user]\r\nTop=10\r\nLeft=20\r\n");
+  w.top = w.left = 5;
+  LoadPlace(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
+  EXPECT_EQ(w.top, 600);
+  EXPECT_EQ(w.left, 900);
+
+  // A load from the generator reads the file again.
+  LoadSettings(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 2);
+  EXPECT_EQ(w.top, 10);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace glyphmint {
 namespace {
 
-// Clicks a button when its access key is pressed, at once.
+// Focuses and clicks a button when its access key is pressed, at once.
 class ClickAtOnce final : public QObject {
  public:
   using QObject::QObject;
@@ -17,6 +17,7 @@ class ClickAtOnce final : public QObject {
     if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (button == nullptr || !button->isEnabled()) return false;
+    if (button->focusPolicy() != Qt::NoFocus) button->setFocus(Qt::ShortcutFocusReason);
     button->click();
     return true;
   }

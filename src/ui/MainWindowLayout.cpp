@@ -110,7 +110,7 @@ void frmMain::BuildControls() {
     box->setToolTip(QString::fromUtf8(mark.tooltip));
     box->setAccessibleName(box->toolTip());  // what a screen reader says for "！" and the rest
     // Boxes 0 and 8 ("！" and "）") are 615 twips wide, the rest 495, as the window has always
-    // been laid out; every caption fits either width, so the wider two only click wider.
+    // been laid out; every caption fits either width, so the wider two only take clicks wider.
     const int width = (i == 0 || i == 8) ? 615 : 495;
     place(box, kMarkColumnLefts[idx / 8], kMarkRowTops[idx % 8], width, 180);
     chkMD[idx] = box;

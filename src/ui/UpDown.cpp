@@ -62,6 +62,9 @@ UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max
   QToolButton* second = horizontal ? up_ : down_;
   up_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
   down_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
+  // What a screen reader says for the arrows, whichever way they point.
+  up_->setAccessibleName(QStringLiteral("増やす"));
+  down_->setAccessibleName(QStringLiteral("減らす"));
   for (QToolButton* b : {first, second}) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);  // holding an arrow keeps stepping

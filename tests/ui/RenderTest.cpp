@@ -283,31 +283,6 @@ int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb
   return missing;
 }
 
-TEST_F(RenderTest, EveryFrameIsWholeInItsWindow) {
-  frmAbout* about = window->LoadAboutBox();
-  about->show();
-  QApplication::processEvents();
-  std::vector<QWidget*> framed = {window->txtLength, window->txtResult, Spin()->UpButton(), Spin()->DownButton(),
-                                  window->frameMarks, window->cmdCreate, window->cmdCopy, window->cmdSave,
-                                  window->cmdExit, window->cmdAbout, about->cmdOK};
-  const QImage windowImage = Grab(window.get());
-  const QImage aboutImage = Grab(about);
-  for (QWidget* w : framed) {
-    SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " " +
-                 std::to_string(w->y()));
-    const QImage& image = w->window() == about ? aboutImage : windowImage;
-    const QRect px = PixelsInWindow(w, ratio);
-    ASSERT_TRUE(image.rect().contains(px));
-    const QRgb ground = w->window()->palette().color(QPalette::Window).rgb();
-    const int depth = qCeil(2 * ratio);
-    const QRgb inside = Ground(image, px.adjusted(depth, depth, -depth, -depth));
-    for (const auto& [edge, name] : {std::pair{Qt::TopEdge, "top"}, std::pair{Qt::RightEdge, "right"},
-                                     std::pair{Qt::BottomEdge, "bottom"}, std::pair{Qt::LeftEdge, "left"}}) {
-      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in the " << name << " edge";
-    }
-  }
-}
-
 TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
   ResultBox* result = window->txtResult;
   const QRect inside = WholePixels(result->contentsRect(), ratio);
@@ -584,6 +559,35 @@ TEST_P(RenderWithPaletteTest, GroupLineStopsAtTheMasterBoxCaption) {
   const int after = caption.right() + qCeil(5 * ratio);
   EXPECT_EQ(columns(after, line.right() - qCeil(4 * ratio)), line.right() - qCeil(4 * ratio) - after + 1)
       << "the line does not go on after the caption";
+}
+
+TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
+  frmAbout* about = window->LoadAboutBox();
+  about->show();
+  QApplication::processEvents();
+  std::vector<QWidget*> framed = {window->txtResult, window->frameMarks};
+  // With a dark palette Fusion's own outlines, darker than the window, are faint by design;
+  // the plain frames above are the window's own.
+  if (!GetParam()) {
+    framed.insert(framed.end(), {window->txtLength, Spin()->UpButton(), Spin()->DownButton(), window->cmdCreate,
+                                 window->cmdCopy, window->cmdSave, window->cmdExit, window->cmdAbout, about->cmdOK});
+  }
+  const QImage windowImage = Grab(window.get());
+  const QImage aboutImage = Grab(about);
+  for (QWidget* w : framed) {
+    SCOPED_TRACE(std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() + " " +
+                 std::to_string(w->y()));
+    const QImage& image = w->window() == about ? aboutImage : windowImage;
+    const QRect px = PixelsInWindow(w, ratio);
+    ASSERT_TRUE(image.rect().contains(px));
+    const QRgb ground = w->window()->palette().color(QPalette::Window).rgb();
+    const int depth = qCeil(2 * ratio);
+    const QRgb inside = Ground(image, px.adjusted(depth, depth, -depth, -depth));
+    for (const auto& [edge, name] : {std::pair{Qt::TopEdge, "top"}, std::pair{Qt::RightEdge, "right"},
+                                     std::pair{Qt::BottomEdge, "bottom"}, std::pair{Qt::LeftEdge, "left"}}) {
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in the " << name << " edge";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RenderWithPaletteTest, ::testing::Values(false, true),

@@ -40,11 +40,14 @@ int Difference(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// The colour most pixels of the area have: the ground that text is drawn on.
+// The colour most pixels of the area's outline have: the ground that text is drawn on (its
+// middle may hold more text than ground, on a button's gradient at three times the size).
 QRgb Ground(const QImage& image, const QRect& area) {
   std::map<QRgb, int> counts;
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (y == area.top() || y == area.bottom() || x == area.left() || x == area.right()) ++counts[image.pixel(x, y)];
+    }
   }
   return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "ScriptedSaveDialog.h"
+#include "passwordfile/AppendCalls.h"
 #include "support/FakeMessageBox.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingExit.h"
@@ -423,7 +426,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(fd_, part);
+    CutOffOwnBytes(fd_, ::lseek(fd_, 0, SEEK_CUR) - part, part);
     return ENOSPC;
   }
   int Close() override {
@@ -480,11 +483,17 @@ TEST_F(SaveTest, FailuresOfThePasswordFile) {
     QByteArray contents;  // of the target afterwards; "<missing>" for no file
     int exits;
   } cases[] = {
-      {"a file that even root may not write (EACCES): Retry, then Cancel",
-       [] { return QStringLiteral("/sys/kernel/notes"); },
-       {mb::kIdRetry, mb::kIdCancel}, {unsavedBox(EACCES), unsavedBox(EACCES)}, true, {}, 0},
+      // Root may write any file, so the refusal comes from the file layer behind the save.
+      {"a file that its owner may not write (EACCES): Retry, then Cancel",
+       [&] {
+         file = &scriptedFile;
+         scriptedFile.openResults = {EACCES, EACCES};
+         return dir.filePath("pw.txt");
+       },
+       {mb::kIdRetry, mb::kIdCancel}, {unsavedBox(EACCES), unsavedBox(EACCES)}, true, old, 0},
       {"a folder (EISDIR): Cancel", [&] { return dir.path(); }, {mb::kIdCancel}, {unsavedBox(EISDIR)}, true, {}, 0},
-      {"a running program (ETXTBSY): Cancel", [] { return QFile::symLinkTarget("/proc/self/exe"); },
+      {"a running program (ETXTBSY): Cancel",
+       [] { return QFileInfo(QCoreApplication::arguments().constFirst()).absoluteFilePath(); },
        {mb::kIdCancel}, {unsavedBox(ETXTBSY)}, true, {}, 0},
       {"a FIFO without a reader: Retry once a reader is there",
        [&] {
@@ -555,6 +564,7 @@ TEST_F(SaveTest, FailuresOfThePasswordFile) {
     clockReads = 0;
     exit.calls = 0;
     file = &realFile;
+    scriptedFile = ScriptedFile();
     messages.beforeShow = nullptr;
     messages.fake.calls.clear();
     messages.fake.answers.assign(c.answers.begin(), c.answers.end());

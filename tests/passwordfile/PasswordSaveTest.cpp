@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "LossyDisk.h"
 #include "ScriptedSaveDialog.h"
 #include "passwordfile/AppendCalls.h"
 #include "support/FakeMessageBox.h"
@@ -404,6 +405,72 @@ TEST_F(SaveTest, AVanishedFolderIsOfferedAgainOrSkipped) {
     // Only a written line clears the mark; skipped steps leave the question at the close.
     EXPECT_EQ(unsaved, !c.written);
     EXPECT_EQ(exit.calls, 0);
+  }
+}
+
+// A sync or a close that fails leaves the line off the disk: the save counts only once the
+// line was written and synced again, and a line that never got there leaves no NUL bytes in
+// the file once it is let go (as the program's end does).
+TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old line\r\n";
+  const std::pair<std::string, int> diskFull = {"ディスクがいっぱいです。処理を続けますか ?",
+                                                mb::kAbortRetryIgnore | mb::kIconWarning};
+  const std::pair<std::string, int> diskError = {"内部ディスク エラーが発生しました。",
+                                                 mb::kOkCancel | mb::kIconWarning};
+  const struct {
+    const char* what;
+    std::deque<int> syncErrors, closeErrors;
+    std::vector<int> answers;
+    bool saveAgain;  // a second save, after the first one's boxes
+    std::vector<std::pair<std::string, int>> boxes;
+    bool unsaved;
+    QByteArray contents;  // null: not known, the descriptor is gone with the line
+    int exits;
+  } cases[] = {
+      {"full at the sync: Retry", {ENOSPC}, {}, {mb::kIdRetry}, false, {diskFull}, false, old + Line(0), 0},
+      {"full at the sync: Ignore, then a save with room", {ENOSPC}, {}, {mb::kIdIgnore}, true, {diskFull}, false,
+       old + Line(1), 0},
+      {"full at the sync: Ignore", {ENOSPC}, {}, {mb::kIdIgnore}, false, {diskFull}, true, old, 0},
+      {"full at the sync: Abort", {ENOSPC}, {}, {mb::kIdAbort}, false, {diskFull}, true, old, 1},
+      {"a disk error at the sync: OK", {EIO}, {}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
+      {"a disk error at two syncs: OK, Cancel", {EIO, EIO}, {}, {mb::kIdOk, mb::kIdCancel}, false,
+       {diskError, diskError}, true, old, 0},
+      {"a disk error at the close: OK", {}, {EIO}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
+      {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    test::LossyDisk disk(path, old.size());
+    disk.syncErrors = c.syncErrors;
+    disk.closeErrors = c.closeErrors;
+    PosixPasswordFile lossy(200, disk.Calls());
+    file = &lossy;
+    unsaved = true;
+    clockReads = 0;
+    exit.calls = 0;
+    messages.fake.calls.clear();
+    messages.fake.answers.assign(c.answers.begin(), c.answers.end());
+
+    SaveTo(path);
+    EXPECT_EQ(unsaved, c.unsaved || c.saveAgain) << "after the first save";
+    if (c.saveAgain) SaveTo(path);
+    lossy.Abandon();
+
+    std::vector<std::pair<std::string, int>> boxes;
+    for (const auto& call : messages.fake.calls) boxes.emplace_back(call.text, call.style);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(unsaved, c.unsaved);
+    if (!c.contents.isNull()) {
+      EXPECT_EQ(Contents(path), c.contents);
+    }
+    EXPECT_EQ(exit.calls, c.exits);
+    file = &realFile;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace glyphmint {
 
@@ -37,9 +38,23 @@ class PathCheckingFileDialog final : public QFileDialog {
   bool pathMustExist_;
 };
 
+// Qt's file dialog keeps its past in the user's QSettings of the organisation "QtProject"
+// (QtProject.conf in the config folder: the folders visited, the last one, the sidebar's
+// places, the view and its column widths), reading it when it is made and writing it when it
+// goes, and offers no switch for either. The program writes only its own settings and the
+// password files, and a list of the folders where the user keeps password files is a record
+// it must not leave, so Qt's settings are sent where no file can ever be: /dev/null is a
+// device on every Linux system, nothing below it can be found or made, and QSettings then
+// reads and writes nothing. No part of the program keeps state of its own in QSettings.
+void ForgetQtSettings() {
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+    QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+}
+
 }  // namespace
 
 std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
+  ForgetQtSettings();
   PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
   QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
   if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;

@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include "ScriptedSaveDialog.h"
 
@@ -282,6 +286,68 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
     EXPECT_EQ(stayedOpen, !c.accepted) << c.typed;
     EXPECT_EQ(boxText.contains("指定されたパスが存在しません。"), c.refusalShown)
         << c.typed << ": " << boxText.toStdString();
+  }
+}
+
+// Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in
+// QtProject.conf under the user's config folder, and read them back the next time. One save
+// through the real dialog, in a process whose HOME and XDG folders are the test's own, leaves
+// nothing under HOME, and a QtProject.conf that another program left there is neither read
+// nor changed.
+TEST(QtSaveFileDialogFootprint, OneSaveThroughTheDialogLeavesNoRecordUnderHome) {
+  for (const bool qtSettingsThere : {false, true}) {
+    SCOPED_TRACE(qtSettingsThere ? "with another program's QtProject.conf" : "in an empty home");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString out = dir.filePath("out");
+    const QString runtime = dir.filePath("runtime");
+    // A folder that the earlier program's dialog visited: Qt shows only places that exist.
+    const QString secret = dir.filePath("secret");
+    for (const QString& folder : {home, out, runtime, secret}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray earlier = "[FileDialog]\nhistory=" + secretUrl + "\nlastVisited=" + secretUrl +
+                               "\nshortcuts=" + secretUrl + "\nviewMode=List\n";
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+    const QString qtSettings = home + "/.config/QtProject.conf";
+    if (qtSettingsThere) {
+      ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(earlier);
+    }
+
+    QProcess save;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    save.setProcessEnvironment(env);
+    save.start(SAVE_THROUGH_DIALOG, {out, "pw.txt"});
+    ASSERT_TRUE(save.waitForFinished(30000));
+    const QString shown = QString::fromLocal8Bit(save.readAllStandardOutput());
+    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+
+    QFile saved(out + "/pw.txt");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("Ab3$xyZ9\t")) << "the save went through";
+    EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("view detail")) << "Qt's own default, not the earlier list view: " << shown.toStdString();
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) left.append(QDir(home).relativeFilePath(it.next()));
+    left.sort();
+    EXPECT_EQ(left.join(", ").toStdString(), qtSettingsThere ? ".config, .config/QtProject.conf" : "");
+    if (qtSettingsThere) {
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll().toStdString(), earlier.toStdString());
+    }
   }
 }
 

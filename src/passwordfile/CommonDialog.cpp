@@ -1,10 +1,18 @@
 #include "passwordfile/CommonDialog.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace glyphmint {
 
@@ -34,7 +42,71 @@ class PathCheckingFileDialog final : public QFileDialog {
     QFileDialog::accept();
   }
 
+ protected:
+  void showEvent(QShowEvent* event) override {
+    if (!fitted_) {
+      fitted_ = true;
+      FitColumnsAndSidebar();
+      // The folder's entries come from Qt's file-system thread after the dialog shows.
+      if (auto* model = findChild<QFileSystemModel*>())
+        connect(model, &QFileSystemModel::directoryLoaded, this, [this] { WidenForColumns(); });
+    }
+    QFileDialog::showEvent(event);
+  }
+
  private:
+  QTreeView* List() const { return findChild<QTreeView*>(QStringLiteral("treeView")); }
+
+  // Qt gives the list's columns the widths of Latin samples ("128.88 GB", "10/29/81 02:02PM")
+  // and the sidebar the width of its first place, so Japanese sizes, types and dates, or a
+  // larger desktop font, are cut short while part of the list stays empty. Here every column
+  // but the name's is as wide as what it shows, its heading included, and the name's column
+  // takes the rest of the list; the sidebar is widened until its widest place fits.
+  void FitColumnsAndSidebar() {
+    if (QTreeView* list = List()) {
+      QHeaderView* header = list->header();
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(QHeaderView::ResizeToContents);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    auto* sidebar = findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (sidebar == nullptr || splitter == nullptr || splitter->count() != 2 ||
+        splitter->widget(0) != sidebar)
+      return;
+    const int needed = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth();
+    QList<int> sizes = splitter->sizes();
+    if (sizes.at(0) >= needed) return;
+    sizes[1] = std::max(0, sizes.at(1) - (needed - sizes.at(0)));
+    sizes[0] = needed;
+    splitter->setSizes(sizes);
+  }
+
+  // Makes the dialog wider, as far as the screen allows, when the columns need more room than
+  // the list has. Where even the screen is too narrow, the names keep their width and the list
+  // scrolls sideways: no column is ever squeezed out by the others.
+  void WidenForColumns() {
+    QTreeView* list = List();
+    if (list == nullptr || !isVisible()) return;
+    QHeaderView* header = list->header();
+    const QAbstractItemView* view = list;  // where sizeHintForColumn is public
+    const int names = std::max(header->sectionSizeHint(0), view->sizeHintForColumn(0));
+    int needed = names;
+    for (int i = 1; i < header->count(); ++i) {
+      if (!header->isSectionHidden(i)) needed += header->sectionSize(i);
+    }
+    const int missing = needed - list->viewport()->width();
+    if (missing <= 0) return;
+    const int room = screen()->availableGeometry().width() - (frameGeometry().width() - width());
+    const int wider = std::min(width() + missing, std::max(width(), room));
+    if (wider - width() < missing) {
+      header->setSectionResizeMode(0, QHeaderView::Interactive);
+      header->resizeSection(0, names);
+    }
+    resize(wider, height());
+  }
+
+  bool fitted_ = false;
   bool pathMustExist_;
 };
 

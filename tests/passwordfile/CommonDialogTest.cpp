@@ -9,12 +9,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QListView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 #include <QUrl>
 
 #include "ScriptedSaveDialog.h"
@@ -287,6 +294,72 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
     EXPECT_EQ(boxText.contains("指定されたパスが存在しません。"), c.refusalShown)
         << c.typed << ": " << boxText.toStdString();
   }
+}
+
+// Qt sizes the list's columns for Latin samples and the sidebar for its first place; in
+// Japanese ("3 バイト", "平文テキストドキュメント", "2024/03/05 7:08") and with a larger
+// desktop font that cut them short while a third of the list stayed empty. Looked at once the
+// folder's entries are in: no heading and no entry is cut, and the columns fill the list.
+TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
+  QTranslator japanese;
+  ASSERT_TRUE(japanese.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      << "Qt's Japanese texts come from qt6-translations-l10n";
+  QCoreApplication::installTranslator(&japanese);
+  const QLocale oldLocale;
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  const QFont oldFont = QApplication::font();
+  const QByteArray oldHome = qgetenv("HOME");
+  // The sidebar shows the home folder by its name.
+  const QString home = dir.filePath("やまだ-たろう-documents");
+  ASSERT_TRUE(QDir().mkpath(home));
+  qputenv("HOME", QFile::encodeName(home));
+  {
+    QFile f(dir.filePath("passwords.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Ab3$xyZ9\t2024/03/05\t7:08:09\r\n");
+  }
+
+  for (const qreal points : {oldFont.pointSizeF(), 14.0}) {
+    SCOPED_TRACE(points);
+    QFont font = oldFont;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    Ask([&](QFileDialog& d) {
+      auto* list = d.findChild<QTreeView*>("treeView");
+      auto* sidebar = d.findChild<QListView*>("sidebar");
+      ASSERT_TRUE(list != nullptr && sidebar != nullptr);
+      const QAbstractItemView* view = list;
+      const QModelIndex root = list->rootIndex();
+      // Three entries: the folder "home", old.txt and passwords.txt, with their sizes and types.
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        return list->model()->rowCount(root) == 3 &&
+               list->model()->index(0, 2, root).data().toString() != "";
+      }));
+      QTest::qWait(50);  // the widths follow the entries in the next passes of the event loop
+      const QHeaderView* header = list->header();
+      for (int column = 0; column < header->count(); ++column) {
+        const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << heading.toStdString();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+          const QModelIndex entry = list->model()->index(row, column, root);
+          EXPECT_GE(header->sectionSize(column), view->sizeHintForIndex(entry).width())
+              << heading.toStdString() << ": " << entry.data().toString().toStdString();
+        }
+      }
+      EXPECT_GE(header->length(), list->viewport()->width()) << "no part of the list stays empty";
+      for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex place = sidebar->model()->index(row, 0);
+        EXPECT_LE(sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width(),
+                  sidebar->viewport()->width())
+            << place.data().toString().toStdString();
+      }
+    });
+  }
+
+  QApplication::setFont(oldFont);
+  qputenv("HOME", oldHome);
+  QLocale::setDefault(oldLocale);
+  QCoreApplication::removeTranslator(&japanese);
 }
 
 // Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in

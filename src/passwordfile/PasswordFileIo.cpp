@@ -153,9 +153,12 @@ int PosixPasswordFile::Close() {
     if (const int error = Rewrite()) return error;
   }
   // A target that cannot be synced at all (a device, a pipe) reports EINVAL or EROFS;
-  // that is not a failure. Any other failure keeps the file open, and the line counts as
-  // unsynced, so a retry writes it again.
-  if (calls_.sync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+  // that is not a failure. For a regular file EROFS means that its file system went
+  // read-only after an error (ext4 does so when its journal aborts), and the line did not
+  // reach the disk. Any failure keeps the file open, and the line counts as unsynced, so a
+  // retry writes it again.
+  const int synced = calls_.sync(fd_);
+  if (synced != 0 && errno != EINVAL && (regular_ || errno != EROFS)) {
     const int error = errno;
     unsynced_ = !line_.isEmpty();
     return error;

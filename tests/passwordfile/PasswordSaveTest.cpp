@@ -418,6 +418,8 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
                                                 mb::kAbortRetryIgnore | mb::kIconWarning};
   const std::pair<std::string, int> diskError = {"内部ディスク エラーが発生しました。",
                                                  mb::kOkCancel | mb::kIconWarning};
+  const std::pair<std::string, int> readOnly = {
+      UnsavedErrorText(75, QString::fromLocal8Bit(std::strerror(EROFS))), mb::kRetryCancel | mb::kIconWarning};
   const struct {
     const char* what;
     std::deque<int> syncErrors, closeErrors;
@@ -438,6 +440,8 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
        {diskError, diskError}, true, old, 0},
       {"a disk error at the close: OK", {}, {EIO}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
       {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, {}, 0},
+      {"read-only after an error at the sync: Retry", {EROFS}, {}, {mb::kIdRetry}, false, {readOnly}, false,
+       old + Line(0), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

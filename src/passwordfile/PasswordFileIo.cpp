@@ -26,6 +26,15 @@ void PosixPasswordFile::RemoveIfUnused() {
 }
 
 void PosixPasswordFile::Abandon() {
+  if (fd_ < 0 && unsynced_ && regular_) {
+    // A failed close took the descriptor: the name leads to the file again, if it still does.
+    struct stat st {};
+    const int fd = OpenRetrying(name_.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+      fd_ = fd;
+    else if (fd >= 0)
+      ::close(fd);
+  }
   if (fd_ >= 0) {
     if (unsynced_) {
       const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);

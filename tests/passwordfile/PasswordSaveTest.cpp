@@ -427,7 +427,7 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
     bool saveAgain;  // a second save, after the first one's boxes
     std::vector<std::pair<std::string, int>> boxes;
     bool unsaved;
-    QByteArray contents;  // null: not known, the descriptor is gone with the line
+    QByteArray contents;
     int exits;
   } cases[] = {
       {"full at the sync: Retry", {ENOSPC}, {}, {mb::kIdRetry}, false, {diskFull}, false, old + Line(0), 0},
@@ -439,7 +439,7 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
       {"a disk error at two syncs: OK, Cancel", {EIO, EIO}, {}, {mb::kIdOk, mb::kIdCancel}, false,
        {diskError, diskError}, true, old, 0},
       {"a disk error at the close: OK", {}, {EIO}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
-      {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, {}, 0},
+      {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, old, 0},
       {"read-only after an error at the sync: Retry", {EROFS}, {}, {mb::kIdRetry}, false, {readOnly}, false,
        old + Line(0), 0},
   };
@@ -470,9 +470,7 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
     for (const auto& call : messages.fake.calls) boxes.emplace_back(call.text, call.style);
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(unsaved, c.unsaved);
-    if (!c.contents.isNull()) {
-      EXPECT_EQ(Contents(path), c.contents);
-    }
+    EXPECT_EQ(Contents(path), c.contents);
     EXPECT_EQ(exit.calls, c.exits);
     file = &realFile;
   }

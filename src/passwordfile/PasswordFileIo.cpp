@@ -134,6 +134,10 @@ int PosixPasswordFile::Rewrite() {
     if (written == line_.size()) return 0;
     return written < 0 ? error : ENOSPC;  // the line's place is its own: nothing to cut
   }
+  // Another file by now, or one cut short before the line: the line goes to its end.
+  if (!regular_) {
+    if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
+  }
   written = WriteWithoutSigpipe(fd_, line_);
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line_.size()) {

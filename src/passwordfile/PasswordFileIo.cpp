@@ -153,6 +153,12 @@ int PosixPasswordFile::Rewrite() {
 
 int PosixPasswordFile::Close() {
   if (fd_ < 0 && !unsynced_) return 0;
+  struct stat opened {};
+  if (fd_ >= 0 && unsynced_ && ::fstat(fd_, &opened) == 0 && opened.st_nlink == 0) {
+    // Removed while the user was asked: a line written to it again would be saved nowhere.
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ < 0) {
     // A failed close let go of the file: the name leads to it again, or to the file that
     // has taken its place, which then gets the line at its end.

@@ -267,13 +267,14 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
   const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
   const QByteArray theirs = "another program's line\r\n";
   const QByteArray fresh = "a new file's line\r\n";
-  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile };
+  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile, kFileRemoved };
   const struct {
     const char* what;
     std::deque<int> syncErrors, closeErrors;
     Meanwhile meanwhile;
     std::vector<int> results;  // of each Close until one succeeds
     QByteArray contents;       // of the file named path afterwards
+    QByteArray moved = {};     // of the file moved away from path, where that matters
   } cases[] = {
       {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, old + line},
       {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, old + line},
@@ -289,6 +290,11 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
       // Opened again, the name leads to another file: the line goes to its end.
       {"a failed close, then the name leads to a new file", {}, {EIO}, Meanwhile::kNameLeadsToANewFile,
        {EIO, 0}, fresh + line},
+      // Still open, the file that took the line keeps it under its new name.
+      {"a failed sync, then the file is moved and a new one takes the name", {ENOSPC}, {},
+       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, fresh, old + line},
+      // A line written again to the removed file would be on no disk: the name gets a new one.
+      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, line},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,6 +316,8 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
       QFile f(path);
       ASSERT_TRUE(f.open(QIODevice::Append));
       f.write(theirs);
+    } else if (c.meanwhile == Meanwhile::kFileRemoved) {
+      ASSERT_TRUE(QFile::remove(path));
     } else if (c.meanwhile == Meanwhile::kNameLeadsToANewFile) {
       ASSERT_TRUE(QFile::rename(path, moved));
       QFile f(path);
@@ -319,6 +327,9 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     while (results.back() != 0 && results.size() < 5) results.push_back(file.Close());
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(Contents(path), c.contents);
+    if (!c.moved.isNull()) {
+      EXPECT_EQ(Contents(moved), c.moved);
+    }
     EXPECT_EQ(file.Close(), 0) << "nothing is left to close";
   }
 }

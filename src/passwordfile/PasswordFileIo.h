@@ -51,9 +51,10 @@ struct FileEndCalls {
 // the same. So the next Close writes the line again before it syncs: over its own bytes when
 // the file is the same and still reaches them (whatever the disk kept there is replaced, and
 // lines that other programs appended after it stay), or at the file's end when the name now
-// leads elsewhere; a lost descriptor is opened again by the name first. A file let go while
-// its line is still unsynced loses that line again when it is still the file's last bytes,
-// so that the file holds whole lines only.
+// leads elsewhere; a lost descriptor, or one whose file was removed meanwhile, is opened
+// again by the name first (a moved file keeps the line). A file let go while its line is
+// still unsynced loses that line again when it is still the file's last bytes, so that the
+// file holds whole lines only.
 class PosixPasswordFile final : public PasswordFileIo {
  public:
   static constexpr int kDefaultWriteWaitMs = 2000;

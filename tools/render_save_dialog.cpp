@@ -1,10 +1,12 @@
-// Renders the save dialog as the program shows it (Qt's texts in Japanese) to a PNG file, for
-// looking at its columns and sidebar without a desktop:
+// Renders the save dialog as the program shows it, from the main window's Save button and with
+// Qt's texts in Japanese, to a PNG file, for looking at its columns and sidebar without a
+// desktop:
 //   QT_QPA_PLATFORM=offscreen [QT_SCALE_FACTOR=2] build/tools/render_save_dialog dialog.png [POINTS]
 // POINTS sets the application font's size, as a desktop's font setting does. The dialog shows
-// a folder of its own with a small file, a text file and a subfolder.
+// a folder of its own with a small file, a text file and a subfolder. Nothing is saved.
 #include <QApplication>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,7 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "passwordfile/CommonDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PlatformServices.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
@@ -38,6 +41,12 @@ int main(int argc, char** argv) {
   }
   QDir(dir.path()).mkdir(QStringLiteral("folder"));
 
+  // The main window's save dialog starts in the folder that is current when it loads.
+  QDir::setCurrent(dir.path());
+  glyphmint::PlatformServices services;
+  glyphmint::frmMain window(services.ForMainWindow());
+  window.Form_Load();
+  window.show();
   const QString out = QString::fromLocal8Bit(argv[1]);
   bool saved = false;
   QTimer grabber;
@@ -48,13 +57,11 @@ int main(int argc, char** argv) {
     grabber.stop();
     saved = dialog->grab().save(out);
     dialog->reject();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
   });
   grabber.start();
-  glyphmint::SaveFileRequest request;
-  request.caption = QString::fromUtf8(glyphmint::kSaveDialogTitle);
-  request.nameFilters = glyphmint::NameFiltersOf(glyphmint::DialogFilterOf(QString::fromUtf8(glyphmint::kSaveDialogFilter)));
-  request.directory = dir.path();
-  request.pathMustExist = true;
-  glyphmint::QtSaveFileDialog().Ask(request);
+  QTimer::singleShot(0, window.cmdSave, &QPushButton::click);
+  app.exec();
+  window.PasswordUnsaved = false;
   return saved ? 0 : 1;
 }

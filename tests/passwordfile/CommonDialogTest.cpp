@@ -296,34 +296,58 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
   }
 }
 
+// Qt's Japanese texts and locale, a font and a home folder for one test; all as before after it.
+class JapaneseDesktop {
+ public:
+  explicit JapaneseDesktop(const QString& home) : oldHome_(qgetenv("HOME")) {
+    loaded = translator_.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(&translator_);
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    qputenv("HOME", QFile::encodeName(home));  // the sidebar shows the home folder by its name
+  }
+  ~JapaneseDesktop() {
+    QApplication::setFont(oldFont_);
+    qputenv("HOME", oldHome_);
+    QLocale::setDefault(oldLocale_);
+    QCoreApplication::removeTranslator(&translator_);
+  }
+  JapaneseDesktop(const JapaneseDesktop&) = delete;
+  JapaneseDesktop& operator=(const JapaneseDesktop&) = delete;
+
+  void SetFontPoints(qreal points) {
+    QFont font = oldFont_;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+  }
+  qreal DefaultPoints() const { return oldFont_.pointSizeF(); }
+
+  bool loaded = false;
+
+ private:
+  QTranslator translator_;
+  const QLocale oldLocale_;
+  const QFont oldFont_ = QApplication::font();
+  const QByteArray oldHome_;
+};
+
 // Qt sizes the list's columns for Latin samples and the sidebar for its first place; in
 // Japanese ("3 バイト", "平文テキストドキュメント", "2024/03/05 7:08") and with a larger
 // desktop font that cut them short while a third of the list stayed empty. Looked at once the
 // folder's entries are in: no heading and no entry is cut, and the columns fill the list.
 TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
-  QTranslator japanese;
-  ASSERT_TRUE(japanese.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-      << "Qt's Japanese texts come from qt6-translations-l10n";
-  QCoreApplication::installTranslator(&japanese);
-  const QLocale oldLocale;
-  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-  const QFont oldFont = QApplication::font();
-  const QByteArray oldHome = qgetenv("HOME");
-  // The sidebar shows the home folder by its name.
   const QString home = dir.filePath("やまだ-たろう-documents");
   ASSERT_TRUE(QDir().mkpath(home));
-  qputenv("HOME", QFile::encodeName(home));
   {
     QFile f(dir.filePath("passwords.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Ab3$xyZ9\t2024/03/05\t7:08:09\r\n");
   }
+  JapaneseDesktop desktop(home);
+  ASSERT_TRUE(desktop.loaded) << "Qt's Japanese texts come from qt6-translations-l10n";
 
-  for (const qreal points : {oldFont.pointSizeF(), 14.0}) {
+  for (const qreal points : {desktop.DefaultPoints(), 14.0}) {
     SCOPED_TRACE(points);
-    QFont font = oldFont;
-    font.setPointSizeF(points);
-    QApplication::setFont(font);
+    desktop.SetFontPoints(points);
     Ask([&](QFileDialog& d) {
       auto* list = d.findChild<QTreeView*>("treeView");
       auto* sidebar = d.findChild<QListView*>("sidebar");
@@ -356,10 +380,6 @@ TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
     });
   }
 
-  QApplication::setFont(oldFont);
-  qputenv("HOME", oldHome);
-  QLocale::setDefault(oldLocale);
-  QCoreApplication::removeTranslator(&japanese);
 }
 
 // Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
@@ -354,29 +355,39 @@ TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
       ASSERT_TRUE(list != nullptr && sidebar != nullptr);
       const QAbstractItemView* view = list;
       const QModelIndex root = list->rootIndex();
-      // Three entries: the folder "home", old.txt and passwords.txt, with their sizes and types.
-      ASSERT_TRUE(QTest::qWaitFor([&] {
-        return list->model()->rowCount(root) == 3 &&
-               list->model()->index(0, 2, root).data().toString() != "";
-      }));
-      QTest::qWait(50);  // the widths follow the entries in the next passes of the event loop
       const QHeaderView* header = list->header();
-      for (int column = 0; column < header->count(); ++column) {
-        const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
-        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << heading.toStdString();
-        for (int row = 0; row < list->model()->rowCount(root); ++row) {
-          const QModelIndex entry = list->model()->index(row, column, root);
-          EXPECT_GE(header->sectionSize(column), view->sizeHintForIndex(entry).width())
-              << heading.toStdString() << ": " << entry.data().toString().toStdString();
+      // What is cut short, one line each; empty when everything fits.
+      const auto cut = [&] {
+        std::string found;
+        for (int column = 0; column < header->count(); ++column) {
+          const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
+          const int width = header->sectionSize(column);
+          if (width < header->sectionSizeHint(column))
+            found += "heading " + heading.toStdString() + ": " + std::to_string(width) + "\n";
+          for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex entry = list->model()->index(row, column, root);
+            if (width < view->sizeHintForIndex(entry).width())
+              found += heading.toStdString() + " " + entry.data().toString().toStdString() + ": " +
+                       std::to_string(width) + " < " + std::to_string(view->sizeHintForIndex(entry).width()) + "\n";
+          }
         }
-      }
-      EXPECT_GE(header->length(), list->viewport()->width()) << "no part of the list stays empty";
-      for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
-        const QModelIndex place = sidebar->model()->index(row, 0);
-        EXPECT_LE(sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width(),
-                  sidebar->viewport()->width())
-            << place.data().toString().toStdString();
-      }
+        if (header->length() < list->viewport()->width()) found += "part of the list stays empty\n";
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+          const QModelIndex place = sidebar->model()->index(row, 0);
+          if (sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width() >
+              sidebar->viewport()->width())
+            found += "place " + place.data().toString().toStdString() + "\n";
+        }
+        return found;
+      };
+      // Three entries (the home folder, old.txt and passwords.txt) with their sizes and types;
+      // the widths follow them in later passes of the event loop.
+      (void)QTest::qWaitFor([&] {  // the checks below say what is wrong when the wait ends unmet
+        return list->model()->rowCount(root) == 3 &&
+               list->model()->index(1, 2, root).data().toString() != "" && cut().empty();
+      });
+      ASSERT_EQ(list->model()->rowCount(root), 3);
+      EXPECT_EQ(cut(), "");
     });
   }
 

@@ -35,7 +35,6 @@ class LossyDisk {
       return result;
     };
     calls.close = [this](int fd) {
-      ++closes;
       const off_t size = SizeOf(fd);
       ::close(fd);
       if (const int error = Next(closeErrors)) return Lose(error, size);
@@ -46,7 +45,7 @@ class LossyDisk {
   }
 
   std::deque<int> syncErrors, closeErrors;
-  int syncs = 0, closes = 0;
+  int syncs = 0;
 
  private:
   static int Next(std::deque<int>& errors) {

@@ -326,6 +326,7 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     }
     while (results.back() != 0 && results.size() < 5) results.push_back(file.Close());
     EXPECT_EQ(results, c.results);
+    EXPECT_EQ(disk.syncs, static_cast<int>(results.size())) << "every close syncs, a retried one again";
     EXPECT_EQ(Contents(path), c.contents);
     if (!c.moved.isNull()) {
       EXPECT_EQ(Contents(moved), c.moved);

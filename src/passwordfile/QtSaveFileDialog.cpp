@@ -1,6 +1,9 @@
 // Qt's own file dialog as the save dialog: the folder check, no record of its past, and
 // columns that fit what they show.
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 
 #include <QDir>
 #include <QFileDialog>
@@ -20,6 +23,12 @@ namespace glyphmint {
 
 namespace {
 
+// True when the file's name has more bytes than its folder's file system allows in a name.
+bool TooLongForItsFolder(const QFileInfo& file) {
+  const long limit = ::pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+  return QFile::encodeName(file.fileName()).size() > (limit > 0 ? limit : NAME_MAX);
+}
+
 // QFileDialog accepts a typed name in a folder that does not exist; this one refuses it
 // and keeps the dialog open, as the save dialog must.
 class PathCheckingFileDialog final : public QFileDialog {
@@ -29,13 +38,19 @@ class PathCheckingFileDialog final : public QFileDialog {
 
   void accept() override {
     const QStringList files = selectedFiles();
-    if (pathMustExist_ && !files.isEmpty()) {
-      const QFileInfo info(files.first());
-      // A folder is entered by QFileDialog itself; only a file name needs its folder.
-      if (!info.isDir() && !info.absoluteDir().exists()) {
+    // A folder is entered by QFileDialog itself; only a file name is looked at here.
+    const QFileInfo info(files.isEmpty() ? QString() : files.first());
+    if (!files.isEmpty() && !info.isDir()) {
+      if (pathMustExist_ && !info.absoluteDir().exists()) {
         QMessageBox::warning(this, windowTitle(),
                              QDir::toNativeSeparators(info.absolutePath()) +
                                  QStringLiteral("\n指定されたパスが存在しません。"));
+        return;
+      }
+      // QFileDialog refuses a new name longer than the file system takes without a word,
+      // so that Save seems to do nothing; the user is told instead.
+      if (!info.exists() && TooLongForItsFolder(info)) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("ファイル名が間違っています。"));
         return;
       }
     }

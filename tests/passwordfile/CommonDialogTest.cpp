@@ -261,15 +261,19 @@ TEST_F(QtSaveFileDialogTest, ShowsTheLastConfirmedPathInTheNameBox) {
 
 TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
   const struct {
-    const char* typed;
+    QString typed;
     bool pathMustExist;
     bool accepted;
-    bool refusalShown;
+    const char* refusal;  // the text of the box that refuses the name; "" for none
   } cases[] = {
-      {"old.txt", true, true, false},  // an existing file: no overwrite question
-      {"new.txt", true, true, false},
-      {"missing/new.txt", true, false, true},
-      {"missing/new.txt", false, true, false},
+      {"old.txt", true, true, ""},  // an existing file: no overwrite question
+      {"new.txt", true, true, ""},
+      {"missing/new.txt", true, false, "指定されたパスが存在しません。"},
+      {"missing/new.txt", false, true, ""},
+      // Qt's own dialog refuses such a name without a word.
+      {QString(300, u'n') + ".txt", true, false, "ファイル名が間違っています。"},
+      // Fewer than 255 characters, but more bytes than a name may have.
+      {QString("名前が長すぎるファイル").repeated(9) + ".txt", false, false, "ファイル名が間違っています。"},
   };
   for (const auto& c : cases) {
     request.pathMustExist = c.pathMustExist;
@@ -290,10 +294,14 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
       stayedOpen = d.isVisible();
     });
     const QString path = dir.filePath(c.typed);
-    EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt) << c.typed;
-    EXPECT_EQ(stayedOpen, !c.accepted) << c.typed;
-    EXPECT_EQ(boxText.contains("指定されたパスが存在しません。"), c.refusalShown)
-        << c.typed << ": " << boxText.toStdString();
+    SCOPED_TRACE(c.typed.left(40).toStdString());
+    EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt);
+    EXPECT_EQ(stayedOpen, !c.accepted);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(boxText, "");
+    } else {
+      EXPECT_TRUE(boxText.endsWith(QString::fromUtf8(c.refusal))) << boxText.toStdString();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 // Starting copies of the real program, each test in folders of its own.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace glyphmint::test {
 
@@ -23,9 +25,22 @@ inline constexpr int kProcessTimeoutMs = 20000;
 // The file name of the lock and the socket of this user's running instance, without extension.
 inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
 
-// Number of descriptors the process has open.
-inline int DescriptorCount(qint64 pid) {
-  return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+// Number of sockets the process has open (its connections; Qt's own threads come and go with
+// descriptors of other kinds); nothing when its descriptor folder cannot be read (a process that
+// is not dumpable, seen by an ordinary user).
+inline std::optional<int> SocketCount(qint64 pid) {
+  const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+  DIR* dir = ::opendir(folder.constData());
+  if (dir == nullptr) return std::nullopt;
+  int n = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[64] = {};
+    if (::readlink((folder + entry->d_name).constData(), target, sizeof target - 1) > 0) {
+      n += std::strncmp(target, "socket:", 7) == 0;
+    }
+  }
+  ::closedir(dir);
+  return n;
 }
 
 // A client socket connected to the socket file name in folder, reached through a descriptor

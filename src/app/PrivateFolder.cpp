@@ -1,0 +1,120 @@
+#include "app/PrivateFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QSysInfo>
+#include <utility>
+
+#include "app/XdgFolders.h"
+#include "core/AppInfo.h"
+
+namespace glyphmint {
+
+namespace {
+
+constexpr int kNamesPerFolder = 8;
+
+// A descriptor of the folder at path if it is a folder of the effective user's that nobody else
+// may enter, or, with closeToOthers, one that group or others may enter, which is then closed
+// to them. -1 otherwise.
+int OpenOwnFolder(const QString& path, bool closeToOthers) {
+  if (!path.startsWith(u'/')) return -1;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  bool usable = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  if (usable && (info.st_mode & 077) != 0) usable = closeToOthers && ::fchmod(fd, 0700) == 0;
+  if (!usable) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+QStringList CacheCandidates() {
+  const QString host = QSysInfo::machineHostName().replace(u'/', u'_');
+  const QString base = QLatin1String(kAppTitle) + QStringLiteral("-runtime-") + host;
+  QStringList parents{CacheHome()};
+  const QString homeCache = QDir::cleanPath(HomeFolder() + QStringLiteral("/.cache"));
+  if (homeCache != parents.front()) parents << homeCache;
+  QStringList candidates;
+  for (const QString& parent : parents) {
+    for (int i = 1; i <= kNamesPerFolder; ++i) {
+      candidates << parent + u'/' + base + (i == 1 ? QString() : u'-' + QString::number(i));
+    }
+  }
+  return candidates;
+}
+
+}  // namespace
+
+PrivateFolder::PrivateFolder(int fd, QString path) : fd_(fd), path_(std::move(path)) {
+  // Through /proc when it leads to this very folder.
+  const QString viaFd = QStringLiteral("/proc/self/fd/%1").arg(fd_);
+  struct stat direct {}, reached {};
+  const bool sameFolder = ::fstat(fd_, &direct) == 0 && ::stat(QFile::encodeName(viaFd).constData(), &reached) == 0 &&
+                          direct.st_dev == reached.st_dev && direct.st_ino == reached.st_ino;
+  reached_ = sameFolder ? viaFd : path_;
+}
+
+PrivateFolder::~PrivateFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), reached_(std::move(other.reached_)) {}
+
+PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    reached_ = std::move(other.reached_);
+  }
+  return *this;
+}
+
+PrivateFolder PrivateFolder::Open(const QString& path) { return Open(path, false); }
+
+PrivateFolder PrivateFolder::Open(const QString& path, bool closeToOthers) {
+  const int fd = OpenOwnFolder(path, closeToOthers);
+  return fd >= 0 ? PrivateFolder(fd, path) : PrivateFolder();
+}
+
+PrivateFolder PrivateFolder::InCache(bool make) {
+  const QStringList candidates = CacheCandidates();
+  // A folder made by an earlier start comes first, wherever it stands in the sequence, so that
+  // a name that was taken then and is free now does not lead a later start elsewhere.
+  for (const QString& path : candidates) {
+    PrivateFolder folder = Open(path, true);
+    if (folder.IsValid()) return folder;
+  }
+  if (!make) return {};
+  QString madeParent;
+  for (const QString& path : candidates) {
+    const QString parent = QFileInfo(path).path();
+    if (parent != madeParent) {
+      ::mkdir(QFile::encodeName(parent).constData(), 0700);
+      madeParent = parent;
+    }
+    // Made now, or by a start at the same moment: either way the user's own is taken.
+    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    PrivateFolder folder = Open(path, true);
+    if (folder.IsValid()) return folder;
+  }
+  return {};
+}
+
+QString PrivateFolder::PathOf(const QString& name) const { return path_.isEmpty() ? QString() : path_ + u'/' + name; }
+
+QString PrivateFolder::ReachedPathOf(const QString& name) const {
+  return reached_.isEmpty() ? QString() : reached_ + u'/' + name;
+}
+
+}  // namespace glyphmint

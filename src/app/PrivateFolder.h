@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+namespace glyphmint {
+
+// A folder of the effective user's own that nobody else may enter (owned by the user, a real
+// folder and no symbolic link, no access for group or others), held open by its descriptor so
+// that it cannot be swapped once it has been checked. A folder that somebody else made or owns
+// is never taken, so no other user can stand in for what is kept there.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  ~PrivateFolder();
+  PrivateFolder(PrivateFolder&& other) noexcept;
+  PrivateFolder& operator=(PrivateFolder&& other) noexcept;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // The folder at the absolute path when it is one of this kind; otherwise none.
+  static PrivateFolder Open(const QString& path);
+
+  // This machine's folder in the user's cache folder (the cache folder may be shared by several
+  // machines, a home folder on the network): the first of a fixed sequence of names,
+  // "Glyphmint-runtime-HOST" and then "Glyphmint-runtime-HOST-2" to "-8", in CacheHome() and
+  // then in the home folder's ".cache", that is a folder of the user's own. One of the user's own
+  // that others may enter is closed to them. With make, when no name is one yet, the first name
+  // that the user can make is made; so every start settles on the same folder even where
+  // somebody else has taken a name of the sequence.
+  static PrivateFolder InCache(bool make);
+
+  bool IsValid() const { return fd_ >= 0; }
+  // The folder's path; empty when there is no folder.
+  QString Path() const { return path_; }
+
+  // The path of the file name in the folder, as other processes reach it.
+  QString PathOf(const QString& name) const;
+  // The same path as this process reaches it: through the folder's descriptor where /proc
+  // gives one, which is short whatever the folder's own path and cannot lead elsewhere.
+  QString ReachedPathOf(const QString& name) const;
+
+ private:
+  PrivateFolder(int fd, QString path);
+  static PrivateFolder Open(const QString& path, bool closeToOthers);
+
+  int fd_ = -1;
+  QString path_;
+  QString reached_;  // the folder as ReachedPathOf starts
+};
+
+}  // namespace glyphmint

@@ -1,6 +1,6 @@
 #include "app/Activation.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWidget>
 #include <cstdint>
 
@@ -33,6 +33,17 @@ bool ActivateOnX11(QWidget* window, const QByteArray& startupId) {
 }
 
 }  // namespace
+
+void BringForward(QWidget* mainWindow, const ActivationIds& ids) {
+  QWidget* target = QApplication::activeModalWidget();
+  if (!target) target = mainWindow;
+  if (!target) return;
+  QWidget* owner = target->parentWidget() ? target->parentWidget()->window() : nullptr;
+  if (owner && owner->isMinimized()) owner->showNormal();
+  if (target->isMinimized() || target->isMaximized()) target->showNormal();
+  target->raise();
+  ActivateWindow(target, ids);
+}
 
 void ActivateWindow(QWidget* window, const ActivationIds& ids) {
   if (window->windowHandle() != nullptr && ActivateOnX11(window, ids.startupId)) return;

@@ -6,6 +6,12 @@ class QWidget;
 
 namespace glyphmint {
 
+// Brings the most recently active window of the program forward, as a later start asks: the
+// open modal box, else mainWindow (nothing when there is neither). A minimized or maximized
+// window returns to its normal size, and so does a minimized owner of the box, which would
+// otherwise keep the box out of sight. Then ActivateWindow.
+void BringForward(QWidget* mainWindow, const ActivationIds& ids);
+
 // Makes window the active window. With an id from the launcher that the platform can use, the
 // window manager or compositor is shown that the user asked for it (X11: the id's time stamp
 // with the activation request, and the launcher's startup notification ended; Wayland: the

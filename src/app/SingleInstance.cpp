@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLockFile>
@@ -84,7 +83,7 @@ class InstanceGuard::Client final : public QObject {
       const RequestReading request = ReadRequest(got_);
       if (request.status == RequestReading::kBad) return Drop();
       if (request.status == RequestReading::kComplete) {
-        guard_.BringForward(request.ids);
+        BringForward(guard_.mainWindow_, request.ids);
         ::send(fd_, kRequestAnswer, sizeof kRequestAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         return Drop();
       }
@@ -247,17 +246,5 @@ void InstanceGuard::Serve(int fd) {
 }
 
 void InstanceGuard::Forget(Client* client) { unfinished_.remove(client); }
-
-void InstanceGuard::BringForward(const ActivationIds& ids) {
-  QWidget* target = QApplication::activeModalWidget();
-  if (!target) target = mainWindow_;
-  if (!target) return;
-  // A modal box over a minimized owner would stay out of sight with it.
-  QWidget* owner = target->parentWidget() ? target->parentWidget()->window() : nullptr;
-  if (owner && owner->isMinimized()) owner->showNormal();
-  if (target->isMinimized() || target->isMaximized()) target->showNormal();
-  target->raise();
-  ActivateWindow(target, ids);
-}
 
 }  // namespace glyphmint

@@ -69,7 +69,6 @@ class InstanceGuard : public QObject {
   void AcceptClients();
   void Serve(int fd);
   void Forget(Client* client);
-  void BringForward(const ActivationIds& ids);
 
   ActivationIds ids_;
   PrivateFolder lockFolder_;

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QSysInfo>
 #include <utility>
@@ -37,19 +36,21 @@ int OpenOwnFolder(const QString& path, bool closeToOthers) {
   return fd;
 }
 
-QStringList CacheCandidates() {
-  const QString host = QSysInfo::machineHostName().replace(u'/', u'_');
-  const QString base = QLatin1String(kAppTitle) + QStringLiteral("-runtime-") + host;
+// The cache folders to look in, in turn: CacheHome(), then the home folder's own should
+// every name be taken there.
+QStringList CacheParents() {
   QStringList parents{CacheHome()};
   const QString homeCache = QDir::cleanPath(HomeFolder() + QStringLiteral("/.cache"));
   if (homeCache != parents.front()) parents << homeCache;
-  QStringList candidates;
-  for (const QString& parent : parents) {
-    for (int i = 1; i <= kNamesPerFolder; ++i) {
-      candidates << parent + u'/' + base + (i == 1 ? QString() : u'-' + QString::number(i));
-    }
-  }
-  return candidates;
+  return parents;
+}
+
+QStringList NamesIn(const QString& parent) {
+  const QString base = parent + u'/' + QLatin1String(kAppTitle) + QStringLiteral("-runtime-") +
+                       QSysInfo::machineHostName().replace(u'/', u'_');
+  QStringList names{base};
+  for (int i = 2; i <= kNamesPerFolder; ++i) names << base + u'-' + QString::number(i);
+  return names;
 }
 
 }  // namespace
@@ -88,25 +89,22 @@ PrivateFolder PrivateFolder::Open(const QString& path, bool closeToOthers) {
 }
 
 PrivateFolder PrivateFolder::InCache(bool make) {
-  const QStringList candidates = CacheCandidates();
-  // A folder made by an earlier start comes first, wherever it stands in the sequence, so that
-  // a name that was taken then and is free now does not lead a later start elsewhere.
-  for (const QString& path : candidates) {
-    PrivateFolder folder = Open(path, true);
-    if (folder.IsValid()) return folder;
-  }
-  if (!make) return {};
-  QString madeParent;
-  for (const QString& path : candidates) {
-    const QString parent = QFileInfo(path).path();
-    if (parent != madeParent) {
-      ::mkdir(QFile::encodeName(parent).constData(), 0700);
-      madeParent = parent;
+  for (const QString& parent : CacheParents()) {
+    const QStringList names = NamesIn(parent);
+    // A folder made by an earlier start comes first, wherever it stands in the sequence, so
+    // that a name that was taken then and is free now does not lead a later start elsewhere.
+    for (const QString& path : names) {
+      PrivateFolder folder = Open(path, true);
+      if (folder.IsValid()) return folder;
     }
-    // Made now, or by a start at the same moment: either way the user's own is taken.
-    ::mkdir(QFile::encodeName(path).constData(), 0700);
-    PrivateFolder folder = Open(path, true);
-    if (folder.IsValid()) return folder;
+    if (!make) continue;
+    ::mkdir(QFile::encodeName(parent).constData(), 0700);
+    for (const QString& path : names) {
+      // Made now, or by a start at the same moment: either way the user's own is taken.
+      ::mkdir(QFile::encodeName(path).constData(), 0700);
+      PrivateFolder folder = Open(path, true);
+      if (folder.IsValid()) return folder;
+    }
   }
   return {};
 }

@@ -22,11 +22,11 @@ class PrivateFolder {
 
   // This machine's folder in the user's cache folder (the cache folder may be shared by several
   // machines, a home folder on the network): the first of a fixed sequence of names,
-  // "Glyphmint-runtime-HOST" and then "Glyphmint-runtime-HOST-2" to "-8", in CacheHome() and
-  // then in the home folder's ".cache", that is a folder of the user's own. One of the user's own
-  // that others may enter is closed to them. With make, when no name is one yet, the first name
-  // that the user can make is made; so every start settles on the same folder even where
-  // somebody else has taken a name of the sequence.
+  // "Glyphmint-runtime-HOST" and then "Glyphmint-runtime-HOST-2" to "-8", that is a folder of
+  // the user's own, in CacheHome(), or, should none be usable there, in the home folder's
+  // ".cache". One of the user's own that others may enter is closed to them. With make, when no
+  // name is one yet, the first name that the user can make is made; so every start settles on
+  // the same folder even where somebody else has taken names of the sequence.
   static PrivateFolder InCache(bool make);
 
   bool IsValid() const { return fd_ >= 0; }

@@ -79,18 +79,21 @@ inline QByteArray Ask(const QString& folder, const QByteArray& request) {
   return answer;
 }
 
-// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it) and a cache folder
-// of its own, for itself and for the programs it starts, so that it never meets a real running
-// instance or another test.
+// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it), a cache folder and
+// a home folder of its own, for itself and for the programs it starts, so that it never meets a
+// real running instance or another test.
 class StartTest : public ::testing::Test {
  protected:
   static constexpr const char* kSettingsName = "Other Name.ini";
 
   void SetUp() override {
-    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && programDir_.isValid() && workDir_.isValid());
+    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && home_.isValid() && programDir_.isValid() &&
+                workDir_.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+    qputenv("HOME", QFile::encodeName(home_.path()));
   }
+  void TearDown() override { qputenv("HOME", realHome_); }
 
   // A copy of the real program under another name in a folder of its own: its settings
   // file is that folder's "Other Name.ini".
@@ -118,6 +121,7 @@ class StartTest : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.insert("XDG_CACHE_HOME", cache_.path());
+    env.insert("HOME", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString& key : extra.keys()) {
       if (extra.value(key).isEmpty()) {
@@ -151,8 +155,10 @@ class StartTest : public ::testing::Test {
     process.waitForFinished();
   }
 
+  const QByteArray realHome_ = qgetenv("HOME");
   QTemporaryDir runtime_;
   QTemporaryDir cache_;
+  QTemporaryDir home_;
   QTemporaryDir programDir_;
   QTemporaryDir workDir_;
 };

@@ -318,7 +318,9 @@ TEST_F(StartTest, FloodOfConnectionsLeavesTheInstanceBoundedAndReachable) {
   }
   for (const int fd : held) ::close(fd);
   ASSERT_TRUE(during.has_value());
-  EXPECT_LE(*during, before + InstanceGuard::kMaxClients) << "before: " << before;
+  // The unfinished clients, and the one just taken from the queue before it is served or
+  // pushes out the oldest.
+  EXPECT_LE(*during, before + InstanceGuard::kMaxClients + 1) << "before: " << before;
   EXPECT_TRUE(QTest::qWaitFor([&] { return test::SocketCount(first->processId()).value_or(-1) <= before; }, 5000))
       << "after: " << test::SocketCount(first->processId()).value_or(-1) << ", before: " << before;
 

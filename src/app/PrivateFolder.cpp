@@ -36,6 +36,19 @@ int OpenOwnFolder(const QString& path, bool closeToOthers) {
   return fd;
 }
 
+// Whether nobody but the user and root can take away or swap what is made in folder: it and
+// every folder above it belong to the user or to root, and any of them that group or others
+// may write to has the sticky bit (so that only an entry's owner may move it).
+bool OnlyTheUsersToChange(const QString& folder) {
+  for (QString path = folder; !path.isEmpty(); path = path == u'/' ? QString() : QDir::cleanPath(path + "/..")) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) return false;
+    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0) return false;
+  }
+  return true;
+}
+
 // The cache folders to look in, in turn: CacheHome(), then the home folder's own should
 // every name be taken there.
 QStringList CacheParents() {
@@ -90,6 +103,8 @@ PrivateFolder PrivateFolder::Open(const QString& path, bool closeToOthers) {
 
 PrivateFolder PrivateFolder::InCache(bool make) {
   for (const QString& parent : CacheParents()) {
+    if (make) ::mkdir(QFile::encodeName(parent).constData(), 0700);
+    if (!OnlyTheUsersToChange(parent)) continue;
     const QStringList names = NamesIn(parent);
     // A folder made by an earlier start comes first, wherever it stands in the sequence, so
     // that a name that was taken then and is free now does not lead a later start elsewhere.
@@ -98,7 +113,6 @@ PrivateFolder PrivateFolder::InCache(bool make) {
       if (folder.IsValid()) return folder;
     }
     if (!make) continue;
-    ::mkdir(QFile::encodeName(parent).constData(), 0700);
     for (const QString& path : names) {
       // Made now, or by a start at the same moment: either way the user's own is taken.
       ::mkdir(QFile::encodeName(path).constData(), 0700);

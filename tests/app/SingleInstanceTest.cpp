@@ -505,15 +505,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(::fchown(file.handle(), kOtherUser, kOtherUser), 0);
                     s.socketFolder = s.cache + u'/' + NameInSequence(3);
                   }},
-        // A cache folder of somebody else's, every name taken: the home folder's takes over.
-        GuardCase{"EveryNameTakenInAnotherUsersCacheFolder",
+        // Names taken everywhere in the cache folder: the home folder's takes over.
+        GuardCase{"EveryNameTakenInASharedCacheFolder",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    ASSERT_EQ(::chmod(QFile::encodeName(s.cache).constData(), 01777), 0);
+                    for (int i = 1; i <= 8; ++i) MakeFolder(s.cache + u'/' + NameInSequence(i), 0700, kOtherUser);
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                  }},
+        // Another user could move away whatever is made in a cache folder of theirs.
+        GuardCase{"CacheFolderOfAnotherUser",
                   [](GuardSetUp& s) {
                     s.runtime.clear();
                     const QString theirs = MakeFolder(s.base + QStringLiteral("/theirs"), 0777, kOtherUser);
-                    for (int i = 1; i <= 8; ++i) MakeFolder(theirs + u'/' + NameInSequence(i), 0700, kOtherUser);
                     s.env.insert("XDG_CACHE_HOME", theirs);
                     s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                    s.untouched << theirs;
+                  }},
+        GuardCase{"CacheFolderWritableByOthersWithoutStickyBit",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    ASSERT_EQ(::chmod(QFile::encodeName(s.cache).constData(), 0777), 0);
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                    s.untouched << s.cache;
                   }},
         // No socket can be made beside the lock: a folder stands in its place.
         GuardCase{"NoSocketBesideTheLock",

@@ -123,6 +123,22 @@ PrivateFolder PrivateFolder::InCache(bool make) {
   return {};
 }
 
+PrivateFolder PrivateFolder::ForFile(const QString& name) {
+  PrivateFolder runtime = Open(RuntimeFolder());
+  if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(name)) return runtime;
+  PrivateFolder cache = InCache(true);
+  return cache.RemoveUnlessRegularFile(name) ? std::move(cache) : PrivateFolder();
+}
+
+bool PrivateFolder::RemoveUnlessRegularFile(const QString& name) const {
+  const QByteArray entry = QFile::encodeName(name);
+  struct stat info {};
+  if (fd_ < 0 || ::fstatat(fd_, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode)) {
+    return true;
+  }
+  return ::unlinkat(fd_, entry.constData(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) == 0;
+}
+
 QString PrivateFolder::PathOf(const QString& name) const { return path_.isEmpty() ? QString() : path_ + u'/' + name; }
 
 QString PrivateFolder::ReachedPathOf(const QString& name) const {

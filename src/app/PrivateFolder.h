@@ -31,9 +31,19 @@ class PrivateFolder {
   // the same folder even where somebody else has taken names of the sequence.
   static PrivateFolder InCache(bool make);
 
+  // The folder for the regular file name: the runtime folder (RuntimeFolder()) when it is one of
+  // this kind, else InCache(true). A folder where something else stands at name and cannot be
+  // removed (see RemoveUnlessRegularFile) is passed over.
+  static PrivateFolder ForFile(const QString& name);
+
   bool IsValid() const { return fd_ >= 0; }
   // The folder's path; empty when there is no folder.
   QString Path() const { return path_; }
+
+  // Removes what stands at name in the folder unless it is a regular file (a FIFO, a link, a
+  // folder, which nothing of the program makes there and which would make a reader wait or
+  // lead elsewhere). False when something of that kind is left there.
+  bool RemoveUnlessRegularFile(const QString& name) const;
 
   // The path of the file name in the folder, as other processes reach it.
   QString PathOf(const QString& name) const;

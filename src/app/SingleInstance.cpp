@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "app/Activation.h"
-#include "app/XdgFolders.h"
 #include "core/AppInfo.h"
 
 namespace glyphmint {
@@ -28,8 +27,7 @@ namespace {
 // A later start sends its whole request right after connecting; a client that has not done so
 // by then is dropped.
 constexpr int kClientTimeoutMs = 500;
-// Connections taken from the queue in one turn of the event loop, so that a stream of them
-// cannot hold up the window.
+// Connections taken in one turn of the event loop, so that a stream of them cannot hold up the window.
 constexpr int kAcceptsPerTurn = 32;
 // How long the listener rests when the process has no descriptor left to accept with.
 constexpr int kNoDescriptorPauseMs = 200;
@@ -39,8 +37,8 @@ constexpr int kNoDescriptorPauseMs = 200;
 constexpr int kReachTimeoutMs = 3000;
 constexpr int kRetryPauseMs = 50;
 constexpr int kConnectTimeoutMs = 1000;
-// How long a later start waits for the answer. The request is delivered either way; the
-// running instance may still be loading its window and answers once it handles events.
+// How long a later start waits for the answer; the request is delivered either way (the
+// running instance may still be loading its window).
 constexpr int kAnswerTimeoutMs = 2000;
 
 QString BaseName() { return QLatin1String(kAppTitle) + u'-' + QString::number(::geteuid()); }
@@ -110,8 +108,7 @@ class InstanceGuard::Client final : public QObject {
 };
 
 InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent) : QObject(parent), ids_(std::move(ids)) {
-  lockFolder_ = PrivateFolder::Open(RuntimeFolder());
-  if (!lockFolder_.IsValid()) lockFolder_ = PrivateFolder::InCache(true);
+  lockFolder_ = PrivateFolder::ForFile(LockName());
 }
 
 InstanceGuard::~InstanceGuard() {

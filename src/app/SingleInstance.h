@@ -20,8 +20,9 @@ namespace glyphmint {
 // the user id. A later start finds the lock taken, asks the running instance over the socket
 // to bring its window forward (InstanceRequest), and ends.
 //
-// The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder,
-// otherwise this machine's private folder in the cache folder. The socket lies beside the lock;
+// The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder
+// where nothing but a regular file stands at the lock's name, otherwise this machine's private
+// folder in the cache folder (PrivateFolder::ForFile). The socket lies beside the lock;
 // where it cannot be made there (its address does not fit, or binding is refused), in the cache
 // folder's private folder, and a later start asks at both places.
 //

@@ -538,6 +538,23 @@ INSTANTIATE_TEST_SUITE_P(
                     MakeFolder(s.runtime + u'/' + test::InstanceBaseName() + QStringLiteral(".socket"), 0700,
                                ::geteuid());
                   }},
+        // What stands at the lock's name is no lock: a FIFO (which a reader would wait on for
+        // ever) is cleared away, a folder with files in it is left for the cache folder.
+        GuardCase{"FifoAtTheLocksName",
+                  [](GuardSetUp& s) {
+                    ASSERT_EQ(::mkfifo(QFile::encodeName(s.runtime + u'/' + test::InstanceBaseName() + ".lock")
+                                           .constData(),
+                                       0600),
+                              0);
+                    s.socketFolder = s.runtime;
+                  }},
+        GuardCase{"FolderAtTheLocksName",
+                  [](GuardSetUp& s) {
+                    const QString lock = s.runtime + u'/' + test::InstanceBaseName() + ".lock";
+                    MakeFolder(lock, 0700, ::geteuid());
+                    MakeFolder(lock + "/inside", 0700, ::geteuid());
+                    s.untouched << lock;
+                  }},
         GuardCase{"SlowClientsHoldingEverySlot",
                   [](GuardSetUp& s) {
                     s.socketFolder = s.runtime;

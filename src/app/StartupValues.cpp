@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "app/XdgFolders.h"
+#include "settings/IniNames.h"
 
 namespace glyphmint {
 
@@ -49,7 +50,8 @@ bool CreateFolderOf(const QString& filePath) {
 
 QString LoginNameOf(uid_t uid) {
   const passwd* entry = getpwuid(uid);
-  return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString();
+  // A name that is no text of the locale's encoding keeps its bytes in the settings file.
+  return entry && entry->pw_name ? NarrowText(entry->pw_name) : QString();
 }
 
 }  // namespace glyphmint

@@ -1,5 +1,7 @@
 #pragma once
 
+// The two values that start-up fixes for every settings access: the settings file's path
+// (IniFilePath) and the section's name (UserName).
 #include <sys/types.h>
 
 #include <QString>

@@ -102,22 +102,26 @@ PrivateFolder PrivateFolder::Open(const QString& path, bool closeToOthers) {
 }
 
 PrivateFolder PrivateFolder::InCache(bool make) {
-  for (const QString& parent : CacheParents()) {
-    if (make) ::mkdir(QFile::encodeName(parent).constData(), 0700);
-    if (!OnlyTheUsersToChange(parent)) continue;
-    const QStringList names = NamesIn(parent);
-    // A folder made by an earlier start comes first, wherever it stands in the sequence, so
-    // that a name that was taken then and is free now does not lead a later start elsewhere.
-    for (const QString& path : names) {
-      PrivateFolder folder = Open(path, true);
-      if (folder.IsValid()) return folder;
-    }
-    if (!make) continue;
-    for (const QString& path : names) {
-      // Made now, or by a start at the same moment: either way the user's own is taken.
-      ::mkdir(QFile::encodeName(path).constData(), 0700);
-      PrivateFolder folder = Open(path, true);
-      if (folder.IsValid()) return folder;
+  // A cache folder that somebody else could move things out of only when no other will do:
+  // a guard that can be tricked beats none.
+  for (const bool safe : {true, false}) {
+    for (const QString& parent : CacheParents()) {
+      if (make) ::mkdir(QFile::encodeName(parent).constData(), 0700);
+      if (OnlyTheUsersToChange(parent) != safe) continue;
+      const QStringList names = NamesIn(parent);
+      // A folder made by an earlier start comes first, wherever it stands in the sequence, so
+      // that a name that was taken then and is free now does not lead a later start elsewhere.
+      for (const QString& path : names) {
+        PrivateFolder folder = Open(path, true);
+        if (folder.IsValid()) return folder;
+      }
+      if (!make) continue;
+      for (const QString& path : names) {
+        // Made now, or by a start at the same moment: either way the user's own is taken.
+        ::mkdir(QFile::encodeName(path).constData(), 0700);
+        PrivateFolder folder = Open(path, true);
+        if (folder.IsValid()) return folder;
+      }
     }
   }
   return {};

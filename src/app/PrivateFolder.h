@@ -26,7 +26,7 @@ class PrivateFolder {
   // the user's own, in CacheHome(), or, should none be usable there, in the home folder's
   // ".cache". A cache folder where somebody else could move the folder away (it or a folder
   // above it belongs to another user, or may be written by others without the sticky bit) is
-  // passed over. One of the user's own that others may enter is closed to them. With make, when no
+  // passed over while another is usable. One of the user's own that others may enter is closed to them. With make, when no
   // name is one yet, the first name that the user can make is made; so every start settles on
   // the same folder even where somebody else has taken names of the sequence.
   static PrivateFolder InCache(bool make);

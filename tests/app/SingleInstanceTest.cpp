@@ -524,6 +524,15 @@ INSTANTIATE_TEST_SUITE_P(
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
                     s.untouched << theirs;
                   }},
+        // ... and is still taken where there is no other (root with the home of another user).
+        GuardCase{"EveryCacheFolderOfAnotherUser",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    const QString theirs = MakeFolder(s.base + QStringLiteral("/theirs"), 0755, kOtherUser);
+                    s.env.insert("XDG_CACHE_HOME", theirs);
+                    s.env.insert("HOME", theirs);
+                    s.socketFolder = theirs + u'/' + OwnName();
+                  }},
         GuardCase{"CacheFolderWritableByOthersWithoutStickyBit",
                   [](GuardSetUp& s) {
                     s.runtime.clear();

@@ -116,6 +116,21 @@ TEST_F(MainWindowTest, AccessKeysMoveTheFocusToTheirControl) {
   EXPECT_EQ(saveFileDialog.requests.size(), 4u) << "each Alt+S asked for a file";
 }
 
+// Shift held with Alt changes nothing: the access key acts as with Alt alone.
+TEST_F(MainWindowTest, AccessKeysActWithShiftHeld) {
+  const Qt::KeyboardModifiers altShift = Qt::AltModifier | Qt::ShiftModifier;
+  FocusOn(window->txtLength);
+  const std::int16_t upper = window->chkU->Value();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, altShift);
+  EXPECT_NE(window->chkU->Value(), upper);
+  EXPECT_EQ(QApplication::focusWidget(), window->chkU);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, altShift);
+  EXPECT_TRUE(window->PasswordUnsaved);
+  EXPECT_EQ(QApplication::focusWidget(), window->cmdCreate);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, altShift);
+  EXPECT_EQ(clipboard.texts.size(), 1u);
+}
+
 TEST_F(MainWindowTest, KeysAfterAnAccessKeyActOnItsControl) {
   FocusOn(window->chkL);
   const std::int16_t upper = window->chkU->Value();

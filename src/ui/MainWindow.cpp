@@ -1,14 +1,13 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
+#include <QStyle>
 
 #include "core/AppInfo.h"
 #include "core/Chars.h"
@@ -58,13 +57,7 @@ void frmMain::ConnectHandlers() {
   connect(cmdAbout, &QPushButton::clicked, this, &frmMain::cmdAbout_Click);
   connect(txtLength, &QLineEdit::textChanged, this, &frmMain::txtLength_Change);
   connect(txtResult, &ResultBox::gotFocus, this, &frmMain::txtResult_GotFocus);
-
-  connect(qApp, &QGuiApplication::commitDataRequest, this, &frmMain::CommitSessionData);
-  // Ending the session after the question was answered, or any other quit of the
-  // application, still unloads the window and so writes the settings.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (!unloaded_) Form_Unload();
-  });
+  ConnectEndHandlers();
 }
 
 void frmMain::Form_Load() {
@@ -132,8 +125,10 @@ void frmMain::txtResult_GotFocus() { txtResult->selectAll(); }
 
 void frmMain::Form_QueryUnload(int& Cancel) {
   if (!PasswordUnsaved) return;
+  asking_ = true;
   const int answer = services_.messages.Show("作成したパスワードを保存していません。\r\n終了しますか?",
                                              mb::kOkCancel | mb::kIconNone, kAppTitle);
+  asking_ = false;
   if (answer == mb::kIdCancel) Cancel = 1;
 }
 
@@ -144,35 +139,6 @@ void frmMain::Form_Unload() {
   SaveSettings();
   delete about_;
   about_ = nullptr;
-}
-
-void frmMain::closeEvent(QCloseEvent* event) {
-  if (unloaded_) {
-    event->accept();
-    return;
-  }
-  int cancel = 0;
-  Form_QueryUnload(cancel);
-  if (cancel != 0) {
-    event->ignore();
-    return;
-  }
-  Form_Unload();
-  event->accept();
-}
-
-void frmMain::CommitSessionData(QSessionManager& manager) {
-  if (unloaded_ || !PasswordUnsaved) return;
-  if (!manager.allowsInteraction()) return;
-  int cancel = 0;
-  Form_QueryUnload(cancel);
-  manager.release();
-  if (cancel != 0) {
-    manager.cancel();
-    return;
-  }
-  // The user agreed to quit without saving: do not ask again when the session ends.
-  PasswordUnsaved = false;
 }
 
 void frmMain::moveEvent(QMoveEvent* event) {
@@ -230,6 +196,32 @@ float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), D
 float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), DesktopTwipsPerPixel(Qt::Vertical)); }
 void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Vertical))); }
 void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Horizontal)), pos().y()); }
+
+bool frmMain::PlaceKnown() const {
+  // A Wayland compositor tells a client nothing of its window's place: pos() there is only
+  // the offset of Qt's own title bar, or 0, 0.
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+std::vector<TwipsArea> frmMain::ScreenAreas() const {
+  const double across = DesktopTwipsPerPixel(Qt::Horizontal);
+  const double down = DesktopTwipsPerPixel(Qt::Vertical);
+  std::vector<TwipsArea> areas;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect r = s->geometry();
+    areas.push_back({TwipsFromPixels(r.left(), across), TwipsFromPixels(r.top(), down),
+                     TwipsFromPixels(r.width(), across), TwipsFromPixels(r.height(), down)});
+  }
+  return areas;
+}
+
+float frmMain::TitleBarHeight() const {
+  // Until a window manager has framed the window (and where none does) the style's height of
+  // a title bar stands in for the frame's.
+  const int framed = geometry().top() - pos().y();
+  const int pixels = framed > 0 ? framed : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return TwipsFromPixels(pixels, DesktopTwipsPerPixel(Qt::Vertical));
+}
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {
   const QScreen* desktop = QGuiApplication::primaryScreen();

@@ -86,6 +86,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   float Height() const override;
   void SetTop(float twips) override;
   void SetLeft(float twips) override;
+  bool PlaceKnown() const override;
+  std::vector<TwipsArea> ScreenAreas() const override;
+  float TitleBarHeight() const override;
   bool WorkAreaTwips(float& width, float& height) const override;
   const SwitchSet& Switches() const override { return switches_; }
 
@@ -111,11 +114,13 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildControls();
   void ConnectHandlers();
+  void ConnectEndHandlers();
 
   void cmdCreate_Click();
   void cmdCopy_Click();
@@ -140,6 +145,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   bool placeAwaitsFrame_ = false;
   QPoint placedAt_;
   bool unloaded_ = false;
+  // The close question is on the screen.
+  bool asking_ = false;
 };
 
 }  // namespace glyphmint

@@ -87,6 +87,8 @@ void frmMain::BuildControls() {
   frameMarks = new QGroupBox(this);
   frameMarks->setObjectName(QStringLiteral("frameMarks"));
   place(frameMarks, 120, 1185, 3375, 2670);
+  // Its title is the master box in front of it, not its own: a screen reader names the group.
+  frameMarks->setAccessibleName(QStringLiteral("記号"));
 
   chkU = new SwitchCheckBox(QStringLiteral("英大文字(&U)"), {}, this);
   chkL = new SwitchCheckBox(QStringLiteral("英小文字(&L)"), {}, this);

@@ -25,9 +25,9 @@ class SessionTest : public StartTest {
     WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
   }
 
-  // The program on X11 in this session, with a password made and not saved; the user answers
-  // the questions with answers.
-  std::unique_ptr<QProcess> StartInSession(const QString& answers) {
+  // The program on X11 in this session, with a password made and not saved unless told
+  // otherwise; the user answers the questions with answers.
+  std::unique_ptr<QProcess> StartInSession(const QString& answers, bool unsaved = true) {
     QProcessEnvironment env;
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("SESSION_MANAGER", sm_.Address());
@@ -36,7 +36,7 @@ class SessionTest : public StartTest {
     env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
     env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
     env.insert("GLYPHMINT_TEST_LOG", LogPath());
-    env.insert("GLYPHMINT_TEST_CREATE", "1");
+    if (unsaved) env.insert("GLYPHMINT_TEST_CREATE", "1");
     env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
     env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
     auto program = Start(CopyProgram(), runtime_.path(), env);
@@ -99,6 +99,7 @@ struct SessionCase {
   // other save is done.
   bool saved;
   int questions;             // close questions up to the program's end
+  bool unsaved = true;       // a password made and not saved when the session is saved
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -109,7 +110,7 @@ class SessionSave : public SessionTest, public ::testing::WithParamInterface<Ses
 // again, or goes on with its password still unsaved, so that the user's Exit asks once more.
 TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
   const SessionCase& c = GetParam();
-  auto program = StartInSession(QString::fromLatin1(c.answers));
+  auto program = StartInSession(QString::fromLatin1(c.answers), c.unsaved);
   sm_.SaveYourself(c.shutdown, c.style);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
   EXPECT_EQ(sm_.saveDone, std::vector<bool>{c.saved});
@@ -130,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "ok", {false}, true, true, 1},
                       SessionCase{"LogoutCancelledThenExit", Interact::Any, true, "cancel,ok", {true}, false, false, 2},
                       SessionCase{"LogoutWithoutAsking", Interact::None, true, "", {}, true, true, 0},
+                      // Nothing to lose: the program does not even ask to interact.
+                      SessionCase{"LogoutWithNothingUnsaved", Interact::Any, true, "", {}, true, true, 0, false},
                       SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "", {}, true, true, 0},
                       SessionCase{"CheckpointThenExit", Interact::Any, false, "ok,ok", {false}, false, true, 2}),
     [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });

@@ -95,7 +95,7 @@ TEST_P(NoSecureRandom, StopsAtTheMessageAndEndsCleanly) {
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 1);
   EXPECT_FALSE(QFile::exists(SettingsPath()));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, NoSecureRandom,
@@ -128,7 +128,7 @@ TEST_P(PoliteEnd, WritesTheSettingsAndLeavesNoLockOrSocket) {
   const QByteArray text = settings.readAll();
   const QByteArray section = "[" + LoginNameOf(geteuid()).toLocal8Bit() + "]";
   EXPECT_TRUE(text.contains(section) && text.contains("Length=8")) << text.constData();
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PoliteEnd,

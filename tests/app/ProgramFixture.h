@@ -25,6 +25,12 @@ inline constexpr int kProcessTimeoutMs = 20000;
 // The file name of the lock and the socket of this user's running instance, without extension.
 inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
 
+// Every entry of a folder, sockets and hidden files included (QDir's default filter lists
+// neither: a socket left behind would go unseen).
+inline QStringList EveryEntryOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
 // Number of sockets the process has open (its connections; Qt's own threads come and go with
 // descriptors of other kinds); nothing when its descriptor folder cannot be read (a process that
 // is not dumpable, seen by an ordinary user).

@@ -78,7 +78,7 @@ class SessionTest : public StartTest {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("Length=9\r\n") && text.contains("Upper=On\r\n")) << "settings not written: " << text.constData();
-    EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+    EXPECT_EQ(EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
     if (connected) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.connectionClosed; }, kProcessTimeoutMs));
     }

@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "app/Activation.h"
+#include "app/CommandLine.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
@@ -18,12 +19,19 @@
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
+  // First of all, before any thread or file exists: from here on a polite end takes the same
+  // way out as any other, which removes the lock and the socket.
+  glyphmint::QuitOnSignals quitOnSignals;
   glyphmint::KeepMemoryPrivate();
+  glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
+  if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
+
   glyphmint::ChooseQtPlatform();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 
-  QApplication app(argc, argv);
+  int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
+  QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(glyphmint::kVersionMajor)
@@ -32,11 +40,12 @@ int main(int argc, char** argv) {
 
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
+  // A signal that came while the application object was made ends the start before it makes
+  // anything, as it would have ended it a moment earlier.
+  quitOnSignals.EndAsSignalled();
   glyphmint::InstanceGuard guard(launcherIds);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
-  // From here on a polite end takes the same way out as any other, which removes the lock
-  // and the socket.
-  glyphmint::QuitOnSignals quitOnSignals;
+  quitOnSignals.Watch();
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
   // program; without the translation they stay English.

@@ -5,15 +5,20 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGroupBox>
+#include <QImageReader>
 #include <QHash>
 #include <QSet>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QRawFont>
 #include <QShortcutEvent>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextLayout>
+#include <qdrawutil.h>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -162,6 +167,27 @@ class Style final : public QProxyStyle {
     // With every button of a box in one role this keeps them in the order they were added.
     if (hint == SH_DialogButtonLayout) return QDialogButtonBox::WinLayout;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+
+  // Fusion draws a group box's frame from an image that it reads by name, and an image read
+  // by name is offered to every image format plugin first: the window's first paint loaded
+  // the SVG, GIF, ICO and JPEG plugins. Here the same image is read as the PNG it is and
+  // drawn where Fusion draws it.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameGroupBox) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    static const QPixmap image = [] {
+      QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"), "png");
+      reader.setAutoDetectImageFormat(false);
+      return QPixmap::fromImage(reader.read());
+    }();
+    constexpr int kTitleGap = 3;  // Fusion's room below a group box's title
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    const int top = box != nullptr && !box->isCheckable() && box->title().isEmpty()
+                        ? kTitleGap
+                        : std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) +
+                              kTitleGap;
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), image);
   }
 
   // Captions are placed by the ink of their glyphs rather than by the font's ascent and

@@ -258,5 +258,21 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
   EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
 }
 
+// Image format plugins are loaded when an image needs one (the about box's scalable icon), not
+// by the window's start and first paint.
+TEST_F(StartTest, DrawnWindowHasLoadedNoImageFormatPlugin) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("wait")));
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started"));
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+  if (!maps.open(QIODevice::ReadOnly)) {
+    Stop(*program);
+    GTEST_SKIP() << "the maps of the program (not dumpable) cannot be read by this user";
+  }
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "not the maps of the program";
+  for (const QByteArray& line : mapped.split('\n')) EXPECT_FALSE(line.contains("/imageformats/")) << line.constData();
+  Stop(*program);
+}
+
 }  // namespace
 }  // namespace glyphmint

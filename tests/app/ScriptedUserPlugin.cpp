@@ -3,7 +3,7 @@
 // as a user of the program's windows, without a window system to click in and without anything
 // in the program itself.
 //
-// When the main window is first on screen it prints one line of what the application was
+// When the main window is first on screen it draws it and prints one line of what the application was
 // started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). It runs
 // the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as the
 // windows allow it:
@@ -80,6 +80,7 @@ class User final : public QTimer {
     QWidget* main = MainWindow();
     if (!started_ && main != nullptr) {
       started_ = true;
+      main->repaint();  // drawn before the line is read
       Print(QStringLiteral("started direction=%1 stylesheet=%2 platform=%3 session=%4")
                 .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "RTL" : "LTR", qApp->styleSheet(),
                      QApplication::platformName(), qApp->sessionId()));

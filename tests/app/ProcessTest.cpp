@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "support/FakeMessageBox.h"
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
+#include "app/QuitOnSignals.h"
 #include "app/StartupValues.h"
 #include "core/AppInfo.h"
 
@@ -54,6 +57,54 @@ TEST(KeepMemoryPrivate, SwitchesCoreFilesAndDumpingOff) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Runs check in a child of its own, so that this test process keeps its signal state; true
+// when the child ended with 0.
+bool InChild(const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child == 0) _exit(check());
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Blocked(int number) {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, number) == 1;
+}
+
+void (*Disposition(int number))(int) {
+  struct sigaction action {};
+  sigaction(number, nullptr, &action);
+  return action.sa_handler;
+}
+
+// The quit signals are blocked (for the signalfd) except one found ignored, which stays so;
+// SIGXFSZ is ignored while the object lives and as found afterwards; a forked child starts
+// with what the program found.
+TEST(QuitOnSignals, KeepsIgnoredSignalsAndGivesBackWhatItFound) {
+  EXPECT_TRUE(InChild([] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    int failures = 0;
+    {
+      QuitOnSignals quit;
+      failures += !(Blocked(SIGTERM) && Blocked(SIGINT) && !Blocked(SIGHUP));
+      failures += Disposition(SIGHUP) != SIG_IGN;
+      failures += Disposition(SIGXFSZ) != SIG_IGN;
+      failures += !InChild([] { return Blocked(SIGTERM) || Blocked(SIGINT) || Disposition(SIGXFSZ) != SIG_DFL; });
+      // A signal that comes is held for the program, not acted on.
+      kill(getpid(), SIGTERM);
+      failures += !quit.Received();
+    }
+    failures += Disposition(SIGXFSZ) != SIG_DFL;
+    failures += Disposition(SIGHUP) != SIG_IGN;
+    return failures;
+  }));
 }
 
 TEST(SecureRandomAvailable, WithoutASourceSaysSoInAnErrorBox) {

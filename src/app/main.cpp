@@ -19,6 +19,7 @@
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
+  glyphmint::KeepStandardStreamsOpen();
   // First of all, before any thread or file exists: from here on a polite end takes the same
   // way out as any other, which removes the lock and the socket.
   glyphmint::QuitOnSignals quitOnSignals;

@@ -325,5 +325,28 @@ TEST_F(StartTest, DrawnWindowHasLoadedNoImageFormatPlugin) {
   Stop(*program);
 }
 
+// Started without standard input, output and error, the program gives them /dev/null before
+// it opens anything, so that no warning can be written into its lock, socket or settings.
+TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
+  auto program = Start(CopyProgram(), runtime_.path(), {}, {}, [] {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+  });
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  for (int fd = 0; fd <= 2; ++fd) {
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(program->processId()).arg(fd));
+    if (target.isEmpty() && fd == 0) {
+      Stop(*program);
+      GTEST_SKIP() << "the descriptors of the program (not dumpable) cannot be read by this user";
+    }
+    EXPECT_EQ(target.toStdString(), "/dev/null") << "descriptor " << fd;
+  }
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+}
+
 }  // namespace
 }  // namespace glyphmint

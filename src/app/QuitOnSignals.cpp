@@ -1,11 +1,13 @@
 #include "app/QuitOnSignals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
-#include <sys/signalfd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <atomic>
 
 namespace glyphmint {
 
@@ -13,19 +15,17 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// What a signal does, as the program's life goes on.
+enum Phase : int { kEndAsSignalled, kEndInOrder, kDrop };
+std::atomic<int> phase{kEndAsSignalled};
+
+// The pipe through which the signal thread tells the event loop; -1 until there is one.
+int pipeEnds[2] = {-1, -1};
+
 // The signals that end the program: those of kSignals that it did not find ignored. A
-// blocked signal is kept for the signalfd even where its disposition ignores it, so an
-// ignored one is left out of the set, and so neither blocked nor read.
-sigset_t QuitSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int number : kSignals) {
-    struct sigaction found {};
-    if (::sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
-    sigaddset(&set, number);
-  }
-  return set;
-}
+// blocked signal is kept even where its disposition ignores it, so an ignored one is left
+// out of the set, and so neither blocked nor taken.
+sigset_t quitSignals;
 
 // What the program found at its start, given back to every child it forks.
 sigset_t foundMask;
@@ -38,11 +38,47 @@ extern "C" void RestoreInChild() {
   ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
 }
 
+// The signal thread: takes each signal of the set as it comes, and acts as the phase says.
+extern "C" void* TakeSignals(void*) {
+  for (;;) {
+    const int number = ::sigwaitinfo(&quitSignals, nullptr);
+    if (number <= 0) continue;
+    switch (phase.load()) {
+      case kEndAsSignalled: {
+        // The default action, taken here: unblocked in this thread, the signal ends the process.
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        ::sigaction(number, &defaults, nullptr);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, number);
+        ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(number);
+        ::_exit(128 + number);
+      }
+      case kEndInOrder: {
+        const char byte = static_cast<char>(number);
+        [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent), quit_(QuitSignals()) {
-  const sigset_t& quit = quit_;
-  ::pthread_sigmask(SIG_BLOCK, &quit, &foundMask);
+QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
+  sigemptyset(&quitSignals);
+  for (const int number : kSignals) {
+    struct sigaction found {};
+    if (::sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    sigaddset(&quitSignals, number);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &quitSignals, &foundMask);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -50,55 +86,38 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent), quit_(QuitSigna
   changed = true;
   static const bool registered = ::pthread_atfork(nullptr, nullptr, RestoreInChild) == 0;
   (void)registered;
-  // Without a descriptor (none left) the signals wait unhandled until the program ends.
-  signalFd_ = ::signalfd(-1, &quit, SFD_NONBLOCK | SFD_CLOEXEC);
+
+  phase = kEndAsSignalled;
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, 64 * 1024);
+  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, TakeSignals, nullptr) == 0;
+  ::pthread_attr_destroy(&attributes);
+  // Without the thread (no memory or threads left) the signals keep their found ways.
+  if (!started) ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
 }
 
 QuitOnSignals::~QuitOnSignals() {
+  phase = kDrop;
   delete notifier_;
-  if (signalFd_ >= 0) ::close(signalFd_);
-  // The three signals stay blocked: one that comes now is dropped with the process, which
-  // ends with the status of the end that is under way.
   ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
   changed = false;
 }
 
-bool QuitOnSignals::Received() const {
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return false;
-  for (const int number : kSignals) {
-    if (sigismember(&quit_, number) == 1 && sigismember(&pending, number) == 1) return true;
-  }
-  return false;
-}
-
-void QuitOnSignals::EndAsSignalled() {
-  int number = 0;
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return;
-  for (const int candidate : kSignals) {
-    if (sigismember(&quit_, candidate) == 1 && sigismember(&pending, candidate) == 1) {
-      number = candidate;
-      break;
-    }
-  }
-  if (number == 0) return;
-  // Unblocked, the waiting signal takes its found disposition at once; a signal that was
-  // blocked at the start stays blocked, and the status then says the same.
-  ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
-  ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
-  ::_exit(128 + number);
-}
-
 void QuitOnSignals::Watch() {
-  if (signalFd_ < 0 || notifier_ != nullptr) return;
-  notifier_ = new QSocketNotifier(signalFd_, QSocketNotifier::Read);
+  if (notifier_ != nullptr) return;
+  // Without a pipe (no descriptor left) the signals go on ending the process at once.
+  if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read);
   connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignals::Quit);
+  phase = kEndInOrder;
 }
 
 void QuitOnSignals::Quit() {
-  signalfd_siginfo info[4];
-  while (::read(signalFd_, info, sizeof info) > 0) {
+  char bytes[16];
+  while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
   }
   // Ends every running event loop, and any started later returns at once, up to the
   // application's own, which a signal that came during start-up has not yet entered: the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <QObject>
 
 class QSocketNotifier;
@@ -13,14 +11,16 @@ namespace glyphmint {
 // included, so the main window unloads as on any quit of the application (writing the
 // settings) without asking anything, and start-up's objects are taken down on the way out.
 //
-// Made first in main, before any thread or file exists: the three signals are blocked from
-// then on (every thread that Qt starts inherits the mask) and read from a signalfd, so no
-// signal can end the process in the middle of its start or of its end; one that comes after
-// the end has begun is dropped with the process. Their dispositions stay as the program found
-// them, so one that was ignored at the start (nohup's SIGHUP) stays ignored. SIGXFSZ is
-// ignored while the object lives, so a write past the file-size limit fails with EFBIG like
-// any refused write instead of killing the program. Processes started by this one begin with
-// the signal mask and SIGXFSZ disposition that the program found.
+// Made first in main, before any other thread or any file exists: the three signals are
+// blocked from then on (every thread that Qt starts inherits the mask) and taken by a thread
+// of this object's own. Until Watch() such a signal ends the process as its default action
+// does (the start has made nothing yet to take down, and may be stuck before its event loop);
+// after Watch() it ends the event loops; once the object is gone, one that comes is dropped
+// with the process, which ends with the status of the end under way. Their dispositions stay
+// as the program found them, so one that was ignored at the start (nohup's SIGHUP) stays
+// ignored. SIGXFSZ is ignored while the object lives, so a write past the file-size limit
+// fails with EFBIG like any refused write instead of killing the program. A child that the
+// program forks begins with the signal mask and SIGXFSZ disposition that the program found.
 class QuitOnSignals final : public QObject {
   Q_OBJECT
 
@@ -30,21 +30,13 @@ class QuitOnSignals final : public QObject {
   QuitOnSignals(const QuitOnSignals&) = delete;
   QuitOnSignals& operator=(const QuitOnSignals&) = delete;
 
-  // True when one of the signals has come and waits to be handled.
-  bool Received() const;
-
-  // Ends the process by the signal that came, as its found disposition would have, for a
-  // start that has made nothing yet to take down. Returns only when no signal waits.
-  void EndAsSignalled();
-
   // From here on a signal ends the application's event loops; needs the application object.
+  // To be called before anything is made that an end has to take down.
   void Watch();
 
  private:
   void Quit();
 
-  sigset_t quit_;
-  int signalFd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -20,8 +20,8 @@
 
 int main(int argc, char** argv) {
   glyphmint::KeepStandardStreamsOpen();
-  // First of all, before any thread or file exists: from here on a polite end takes the same
-  // way out as any other, which removes the lock and the socket.
+  // Before any other thread or any file exists, so that no signal finds a thread of Qt's to
+  // end the process by while the lock, the socket or the settings are being made.
   glyphmint::QuitOnSignals quitOnSignals;
   glyphmint::KeepMemoryPrivate();
   glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
                                               .arg(glyphmint::kVersionMinor)
                                               .arg(glyphmint::kVersionRevision));
 
+  // Until here a signal ends the start as it would have ended it a moment earlier, for
+  // nothing has been made yet; from here on a polite end takes the same way out as any
+  // other, which removes the lock and the socket.
+  quitOnSignals.Watch();
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
-  // A signal that came while the application object was made ends the start before it makes
-  // anything, as it would have ended it a moment earlier.
-  quitOnSignals.EndAsSignalled();
   glyphmint::InstanceGuard guard(launcherIds);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
-  quitOnSignals.Watch();
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
   // program; without the translation they stay English.

@@ -59,14 +59,16 @@ TEST(KeepMemoryPrivate, SwitchesCoreFilesAndDumpingOff) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// Runs check in a child of its own, so that this test process keeps its signal state; true
-// when the child ended with 0.
-bool InChild(const std::function<int()>& check) {
+// Runs check in a child of its own, so that this test process keeps its signal state, and
+// returns the child's wait status.
+int InChild(const std::function<int()>& check) {
   const pid_t child = fork();
   if (child == 0) _exit(check());
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child ? status : -1;
 }
+
+bool EndedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 bool Blocked(int number) {
   sigset_t mask;
@@ -80,31 +82,47 @@ void (*Disposition(int number))(int) {
   return action.sa_handler;
 }
 
-// The quit signals are blocked (for the signalfd) except one found ignored, which stays so;
-// SIGXFSZ is ignored while the object lives and as found afterwards; a forked child starts
-// with what the program found.
+void StartWithNothingBlocked() {
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The quit signals are blocked except one found ignored, which stays so; SIGXFSZ is ignored
+// while the object lives and as found afterwards; a forked child starts with what the program
+// found; once the object is gone a signal no longer changes how the process ends.
 TEST(QuitOnSignals, KeepsIgnoredSignalsAndGivesBackWhatItFound) {
-  EXPECT_TRUE(InChild([] {
+  const int status = InChild([] {
     signal(SIGHUP, SIG_IGN);
     signal(SIGXFSZ, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    StartWithNothingBlocked();
     int failures = 0;
     {
       QuitOnSignals quit;
       failures += !(Blocked(SIGTERM) && Blocked(SIGINT) && !Blocked(SIGHUP));
       failures += Disposition(SIGHUP) != SIG_IGN;
       failures += Disposition(SIGXFSZ) != SIG_IGN;
-      failures += !InChild([] { return Blocked(SIGTERM) || Blocked(SIGINT) || Disposition(SIGXFSZ) != SIG_DFL; });
-      // A signal that comes is held for the program, not acted on.
-      kill(getpid(), SIGTERM);
-      failures += !quit.Received();
+      failures += !EndedWith(InChild([] { return Blocked(SIGTERM) || Blocked(SIGINT) || Disposition(SIGXFSZ) != SIG_DFL; }), 0);
     }
     failures += Disposition(SIGXFSZ) != SIG_DFL;
     failures += Disposition(SIGHUP) != SIG_IGN;
+    kill(getpid(), SIGTERM);
     return failures;
-  }));
+  });
+  EXPECT_TRUE(EndedWith(status, 0)) << status;
+}
+
+// Before Watch() a signal ends the process by its default action, whatever thread the process
+// is in the middle of.
+TEST(QuitOnSignals, BeforeWatchASignalEndsTheProcessAsItsDefaultDoes) {
+  const int status = InChild([] {
+    StartWithNothingBlocked();
+    QuitOnSignals quit;
+    kill(getpid(), SIGTERM);
+    for (int i = 0; i < 1000; ++i) usleep(10000);  // ended long before this
+    return 0;
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 TEST(SecureRandomAvailable, WithoutASourceSaysSoInAnErrorBox) {

@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
+#include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
 #include "core/AppInfo.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
 
   glyphmint::ChooseQtPlatform();
+  glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 

@@ -298,7 +298,7 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(before), before.size());
   }
-  const QString steps = "click:cmdCreate;click:cmdSave;file:" + passwords + ";answer:Cancel;close;answer:Ok";
+  const QString steps = "click:cmdCreate;click:cmdSave;file:" + passwords + ";answer:キャンセル;close;answer:OK";
   auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(steps), {}, [] {
     ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{4096, 4096};

@@ -101,7 +101,7 @@ class StartTest : public ::testing::Test {
   static QProcessEnvironment ScriptedUser(const QString& steps) {
     QProcessEnvironment env;
     env.insert("QT_PLUGIN_PATH", QStringLiteral(TEST_PLUGIN_PATH));
-    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-script");
     env.insert("GLYPHMINT_TEST_STEPS", steps);
     return env;
   }

@@ -1,5 +1,5 @@
 // A Qt plugin for tests that run the real program: started with
-// QT_QPA_GENERIC_PLUGINS=glyphmint-test-user and this plugin's folder on QT_PLUGIN_PATH, it acts
+// QT_QPA_GENERIC_PLUGINS=glyphmint-test-script and this plugin's folder on QT_PLUGIN_PATH, it acts
 // as a user of the program's windows, without a window system to click in and without anything
 // in the program itself.
 //
@@ -9,8 +9,8 @@
 // windows allow it:
 //   click:NAME   press the main window's button NAME (no modal window open);
 //   file:PATH    type PATH into the open save dialog and confirm it (done when it has gone);
-//   answer:NAME  print the open message box ("box TITLE|TEXT", line breaks as \n) and press
-//                its button NAME (Ok, Cancel, Retry, ...);
+//   answer:WORDS print the open message box ("box TITLE|TEXT", line breaks as \n) and press
+//                its button of those words (OK, キャンセル, ...; without the access key);
 //   see          print the open message box and leave it open;
 //   close        close the main window (no modal window open);
 //   wait         do nothing more.
@@ -21,9 +21,9 @@
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMetaEnum>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -52,16 +52,12 @@ QWidget* MainWindow() {
   return nullptr;
 }
 
-// The box's button that carries the words of the standard button named name (the program
-// gives its boxes standard buttons in roles of its own, so the box does not know them as such).
+// The box's button whose words, without the access key, are name: "OK" for "OK(&O)",
+// "キャンセル" for "キャンセル(&C)".
 QAbstractButton* ButtonOf(const QMessageBox& box, const QString& name) {
-  bool known = false;
-  const int value = QMetaEnum::fromType<QMessageBox::StandardButtons>().keyToValue(name.toLatin1().constData(), &known);
-  if (!known) return nullptr;
-  QMessageBox words;
-  const QString text = words.addButton(static_cast<QMessageBox::StandardButton>(value))->text();
+  static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)$|&"));
   for (QAbstractButton* button : box.buttons()) {
-    if (button->text() == text) return button;
+    if (QString(button->text()).remove(accessKey) == name) return button;
   }
   return nullptr;
 }

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCase{"StyleSheet", {"-stylesheet", "STYLESHEET"}, ""},
                       IgnoredCase{"StyleSheetJoined", {"-stylesheet=STYLESHEET"}, ""},
                       IgnoredCase{"Platform", {"-platform", "xcb"}, ""},
-                      IgnoredCase{"PluginPath", {"-platformpluginpath", "/nonexistent", "-plugin", "glyphmint-test-script"}, ""},
+                      IgnoredCase{"PluginPath", {"-platformpluginpath", "/nonexistent", "-plugin", "glyphmint-test-user"}, ""},
                       IgnoredCase{"PlainWords", {"passwords.txt", "-", "--"}, ""},
                       IgnoredCase{"SessionWithoutId", {"-session"}, ""},
                       IgnoredCase{"Session", {"-reverse", "-session", "1a2b_3c"}, "1a2b"}),

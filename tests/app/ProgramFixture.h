@@ -115,11 +115,11 @@ class StartTest : public ::testing::Test {
   }
 
   // The environment in which the program is driven by the test plugin's scripted user, who
-  // takes the given steps (see ScriptedUserPlugin.cpp).
+  // takes the given steps (see TestUserPlugin.cpp).
   static QProcessEnvironment ScriptedUser(const QString& steps) {
     QProcessEnvironment env;
     env.insert("QT_PLUGIN_PATH", QStringLiteral(TEST_PLUGIN_PATH));
-    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-script");
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
     env.insert("GLYPHMINT_TEST_STEPS", steps);
     return env;
   }

@@ -1,6 +1,6 @@
 // What the real program does when the desktop session is saved or ends (X11 session
 // management): on an X server of the test's own, against a small session manager, with the
-// user's part played by a plugin that presses Create, answers the close question and
+// user's part played by the test plugin, which presses Create, answers the close question and
 // presses Exit.
 #include <signal.h>
 
@@ -14,7 +14,7 @@
 namespace glyphmint::test {
 namespace {
 
-const QString kQuestion = QStringLiteral("asked 作成したパスワードを保存していません。|終了しますか?");
+const QString kQuestion = QStringLiteral("box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?");
 
 class SessionTest : public StartTest {
  protected:
@@ -25,36 +25,31 @@ class SessionTest : public StartTest {
     WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
   }
 
-  // The program on X11 in this session, with a password made and not saved; the user answers
-  // the questions with answers.
-  std::unique_ptr<QProcess> StartInSession(const QString& answers) {
-    QProcessEnvironment env;
+  // The program on X11 in this session, with a password made and not saved; then the user takes
+  // the steps (see TestUserPlugin.cpp), where "await:close" waits for PressExit() (the program
+  // runs in the work folder).
+  std::unique_ptr<QProcess> StartInSession(const QString& steps) {
+    QProcessEnvironment env = ScriptedUser(QStringLiteral("click:cmdCreate;") + steps);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("SESSION_MANAGER", sm_.Address());
     env.insert("ICEAUTHORITY", workDir_.filePath("no-iceauthority"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
-    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
-    env.insert("GLYPHMINT_TEST_LOG", LogPath());
-    env.insert("GLYPHMINT_TEST_CREATE", "1");
-    env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
-    env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
     auto program = Start(CopyProgram(), runtime_.path(), env);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
+    program_ = program.get();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("clicked cmdCreate"); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
     return program;
   }
 
-  QString LogPath() const { return workDir_.filePath("user.log"); }
-  QStringList Log() const {
-    QFile file(LogPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                          : QStringList();
+  // What the user has seen so far, one line each.
+  QStringList Log() {
+    while (program_ != nullptr && program_->canReadLine()) lines_ << QString::fromUtf8(program_->readLine()).trimmed();
+    return lines_;
   }
-  int Questions() const {
+  int Questions() {
     int n = 0;
     for (const QString& line : Log()) {
-      if (line.startsWith(QLatin1String("asked "))) {
+      if (line.startsWith(QLatin1String("box "))) {
         EXPECT_EQ(line, kQuestion);
         ++n;
       }
@@ -85,13 +80,15 @@ class SessionTest : public StartTest {
   }
 
   TestSessionManager sm_;
+  QProcess* program_ = nullptr;  // the one StartInSession started
+  QStringList lines_;
 };
 
 struct SessionCase {
   const char* name;
   Interact style;
   bool shutdown;             // a logout; else a checkpoint
-  const char* answers;       // the user's answers to the close question, in order
+  const char* steps;         // the user's after Create: answers to the close question, Exit
   std::vector<bool> interactDone;  // what the program said when done asking: cancel the logout?
   bool dies;                 // the session manager then tells the program to die
   // What the program reports of its save. Qt reports the save of a logout that the program
@@ -109,7 +106,7 @@ class SessionSave : public SessionTest, public ::testing::WithParamInterface<Ses
 // again, or goes on with its password still unsaved, so that the user's Exit asks once more.
 TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
   const SessionCase& c = GetParam();
-  auto program = StartInSession(QString::fromLatin1(c.answers));
+  auto program = StartInSession(QString::fromUtf8(c.steps));
   sm_.SaveYourself(c.shutdown, c.style);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
   EXPECT_EQ(sm_.saveDone, std::vector<bool>{c.saved});
@@ -127,11 +124,13 @@ TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xsmp, SessionSave,
-    ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "ok", {false}, true, true, 1},
-                      SessionCase{"LogoutCancelledThenExit", Interact::Any, true, "cancel,ok", {true}, false, false, 2},
-                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "", {}, true, true, 0},
-                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "", {}, true, true, 0},
-                      SessionCase{"CheckpointThenExit", Interact::Any, false, "ok,ok", {false}, false, true, 2}),
+    ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "answer:OK", {false}, true, true, 1},
+                      SessionCase{"LogoutCancelledThenExit", Interact::Any, true,
+                                  "answer:キャンセル;await:close;close;answer:OK", {true}, false, false, 2},
+                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "wait", {}, true, true, 0},
+                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "wait", {}, true, true, 0},
+                      SessionCase{"CheckpointThenExit", Interact::Any, false, "answer:OK;await:close;close;answer:OK",
+                                  {false}, false, true, 2}),
     [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
@@ -144,7 +143,7 @@ namespace {
 // logged out) does not end the program behind the question's back: it is cancelled, and the
 // open question still decides.
 TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("await:close;close"));
   PressExit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.SaveYourself(true, Interact::Any);
@@ -161,7 +160,7 @@ TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
 // A session manager that does not wait for the answer and tells the program to die while its
 // question is open ends it as SIGTERM would: in order, with the settings written.
 TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("wait"));
   sm_.SaveYourself(true, Interact::Any);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.Die();
@@ -173,7 +172,7 @@ TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
 // the program nor the question (libICE's own handler would end the process at once, leaving
 // the lock and socket behind and the settings unwritten); a later end is an orderly one.
 TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("wait"));
   sm_.SaveYourself(true, Interact::Any);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.Vanish();

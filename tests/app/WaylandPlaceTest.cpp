@@ -45,7 +45,7 @@ TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
   const bool byClose = GetParam();
   WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() +
                     "]\r\nWindow=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n");
-  QProcessEnvironment env;
+  QProcessEnvironment env = ScriptedUser(QStringLiteral("await:close;close"));
   env.insert("QT_QPA_PLATFORM", "wayland");
   env.insert("WAYLAND_DISPLAY", SocketPath());
   env.insert("DISPLAY", "");
@@ -53,13 +53,8 @@ TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
   // their own at the end, which the leak check would report as the program's; the same code of
   // the program is leak-checked on every other platform.
   env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-  env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
-  env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
-  env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
-  env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
   auto program = Start(CopyProgram(), runtime_.path(), env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
-      << "the window did not show";
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started")) << "the window did not show";
   if (byClose) {
     QFile close(workDir_.filePath("close"));
     ASSERT_TRUE(close.open(QIODevice::WriteOnly));

@@ -1,22 +1,26 @@
 // A Qt plugin for tests that run the real program: started with
-// QT_QPA_GENERIC_PLUGINS=glyphmint-test-script and this plugin's folder on QT_PLUGIN_PATH, it acts
+// QT_QPA_GENERIC_PLUGINS=glyphmint-test-user and this plugin's folder on QT_PLUGIN_PATH, it acts
 // as a user of the program's windows, without a window system to click in and without anything
-// in the program itself.
+// in the program itself. Every line it prints goes to standard output.
 //
 // When the main window is first on screen it draws it and prints one line of what the application was
-// started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). It runs
-// the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as the
-// windows allow it:
-//   click:NAME   press the main window's button NAME (no modal window open);
+// started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). Each
+// message box it reads out once when it shows ("box TITLE|TEXT", line breaks as \n), whether a
+// step acts on it or not. It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a
+// time, each as soon as the windows allow it:
+//   click:NAME   press the main window's button NAME (no modal window open) and print
+//                "clicked NAME" once the press has been handled;
 //   file:PATH    type PATH into the open save dialog and confirm it (done when it has gone);
-//   answer:WORDS print the open message box ("box TITLE|TEXT", line breaks as \n) and press
-//                its button of those words (OK, キャンセル, ...; without the access key);
-//   see          print the open message box and leave it open;
-//   close        close the main window (no modal window open);
+//   answer:WORDS press the open message box's button of those words (OK, キャンセル, ...;
+//                without the access key);
+//   see          wait for a message box and leave it open;
+//   await:PATH   wait until the file PATH exists (the test's go-ahead);
+//   close        close the main window (no modal window open), as the user's Exit would;
 //   wait         do nothing more.
-// Without steps it closes the main window. Every line goes to standard output.
+// Without steps it closes the main window.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QGenericPlugin>
 #include <QLineEdit>
@@ -81,6 +85,7 @@ class User final : public QTimer {
                 .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "RTL" : "LTR", qApp->styleSheet(),
                      QApplication::platformName(), qApp->sessionId()));
     }
+    ReadOutNewBoxes();
     if (steps_.isEmpty()) return;
     const QString step = steps_.first();
     const QString verb = step.section(u':', 0, 0);
@@ -92,7 +97,13 @@ class User final : public QTimer {
       auto* button = main->findChild<QAbstractButton*>(what);
       if (button == nullptr) return Fail(step);
       // Queued: a button that opens a modal window returns only when it closes.
-      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          button,
+          [button, what] {
+            button->click();
+            Print(QStringLiteral("clicked ") + what);
+          },
+          Qt::QueuedConnection);
     } else if (verb == QStringLiteral("file")) {
       // The dialog lists its folder in a thread of its own and may refuse a name typed before
       // that has settled: typed and confirmed again until the dialog has gone.
@@ -119,15 +130,14 @@ class User final : public QTimer {
     } else if (verb == QStringLiteral("answer")) {
       auto* box = Visible<QMessageBox>();
       if (box == nullptr) return;
-      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
       QAbstractButton* button = ButtonOf(*box, what);
       if (button == nullptr) return Fail(step);
       actedOn_ = box;
       QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     } else if (verb == QStringLiteral("see")) {
-      auto* box = Visible<QMessageBox>();
-      if (box == nullptr) return;
-      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+      if (Visible<QMessageBox>() == nullptr) return;
+    } else if (verb == QStringLiteral("await")) {
+      if (!QFile::exists(what)) return;
     } else if (verb == QStringLiteral("wait")) {
       return;
     } else if (verb == QStringLiteral("close") && main != nullptr && !modal) {
@@ -138,6 +148,16 @@ class User final : public QTimer {
     steps_.removeFirst();
   }
 
+  // Each box once, however long it stays open and whether or not a step is about it.
+  void ReadOutNewBoxes() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr || !box->isVisible() || readOut_.contains(box)) continue;
+      readOut_.append(box);
+      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+    }
+  }
+
   void Fail(const QString& step) {
     Print(QStringLiteral("cannot %1").arg(step));
     steps_.clear();
@@ -146,18 +166,19 @@ class User final : public QTimer {
   bool started_ = false;
   bool typed_ = false;
   QPointer<QWidget> actedOn_;
+  QList<QPointer<QMessageBox>> readOut_;
   QStringList steps_;
 };
 
 }  // namespace
 
-class ScriptedUserPlugin : public QGenericPlugin {
+class TestUserPlugin : public QGenericPlugin {
   Q_OBJECT
-  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "ScriptedUserPlugin.json")
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "TestUserPlugin.json")
 
  public:
   // Made before the program's windows; the application deletes it when it ends.
   QObject* create(const QString&, const QString&) override { return new User; }
 };
 
-#include "ScriptedUserPlugin.moc"
+#include "TestUserPlugin.moc"

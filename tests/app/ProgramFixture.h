@@ -124,6 +124,13 @@ class StartTest : public ::testing::Test {
     return env;
   }
 
+  // The user's Exit, for a scripted user who waits for it with the step "await:close" (the
+  // program runs in the work folder).
+  void PressExit() {
+    QFile close(workDir_.filePath("close"));
+    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  }
+
   // Started from another working folder, so that a path taken from it would show. A variable
   // given as empty in env is removed. childSetUp runs in the child just before the program.
   std::unique_ptr<QProcess> Start(const QString& program, const QString& runtimeDir,

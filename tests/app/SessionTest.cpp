@@ -26,8 +26,7 @@ class SessionTest : public StartTest {
   }
 
   // The program on X11 in this session, with a password made and not saved; then the user takes
-  // the steps (see TestUserPlugin.cpp), where "await:close" waits for PressExit() (the program
-  // runs in the work folder).
+  // the steps (see TestUserPlugin.cpp), where "await:close" waits for PressExit().
   std::unique_ptr<QProcess> StartInSession(const QString& steps) {
     QProcessEnvironment env = ScriptedUser(QStringLiteral("click:cmdCreate;") + steps);
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -55,12 +54,6 @@ class SessionTest : public StartTest {
       }
     }
     return n;
-  }
-
-  // The user presses Exit.
-  void PressExit() {
-    QFile close(workDir_.filePath("close"));
-    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
   }
 
   // The program ended by itself, status 0, with the settings written, no lock or socket left

@@ -56,8 +56,7 @@ TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
   auto program = Start(CopyProgram(), runtime_.path(), env);
   ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started")) << "the window did not show";
   if (byClose) {
-    QFile close(workDir_.filePath("close"));
-    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+    ASSERT_NO_FATAL_FAILURE(PressExit());
   } else {
     // processId() is 0 once the program has ended, and kill(0) would reach this test.
     ASSERT_GT(program->processId(), 0);

@@ -1,7 +1,6 @@
 // A saved place out of the user's reach, on a real X server (the one session_tests runs on):
 // the real program centres the window whose title bar would lie on no screen, and keeps one
 // that lies partly off the screen.
-#include <QFile>
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
@@ -34,8 +33,7 @@ TEST_P(X11Place, AWindowOutOfReachIsCentred) {
   env.insert("SESSION_MANAGER", "");
   auto program = Start(CopyProgram(), runtime_.path(), env);
   ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started")) << "the window did not show";
-  QFile close(workDir_.filePath("close"));
-  ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  ASSERT_NO_FATAL_FAILURE(PressExit());
   ASSERT_TRUE(WaitUntilFinished(*program));
   ASSERT_EQ(program->exitCode(), 0);
 

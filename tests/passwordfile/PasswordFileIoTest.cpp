@@ -300,12 +300,8 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     SCOPED_TRACE(c.what);
     QFile::remove(path);
     QFile::remove(moved);
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(old);
-    }
-    test::LossyDisk disk(path, old.size());
+    test::LossyDisk disk(path);
+    ASSERT_TRUE(disk.Holds(old));
     disk.syncErrors = c.syncErrors;
     disk.closeErrors = c.closeErrors;
     PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
@@ -340,12 +336,8 @@ TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLine) {
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("pw.txt");
   const QByteArray old = "old line\r\n";
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(old);
-  }
-  test::LossyDisk disk(path, old.size());
+  test::LossyDisk disk(path);
+  ASSERT_TRUE(disk.Holds(old));
   disk.syncErrors = {ENOSPC};
   PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
   ASSERT_EQ(file.Open(path), 0);

@@ -445,12 +445,8 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(old);
-    }
-    test::LossyDisk disk(path, old.size());
+    test::LossyDisk disk(path);
+    ASSERT_TRUE(disk.Holds(old));
     disk.syncErrors = c.syncErrors;
     disk.closeErrors = c.closeErrors;
     PosixPasswordFile lossy(200, disk.Calls());

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,6 +179,85 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
   }
 }
 
+// An access list in the kernel's layout (little-endian): the owner and user may read and write,
+// the owning group may read, others nothing.
+std::string AccessListLettingWrite(uid_t user) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);  // version
+  const std::uint32_t none = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, user}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+std::optional<std::string> Attribute(const QString& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = getxattr(QFile::encodeName(path).constData(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// What the file is besides its bytes survives a save by its owner: its other names, which
+// other copies of the program or other users may use, and its extended attributes, among them
+// an access list that lets another user write their section.
+TEST_F(IniWriterTest, TheFileKeepsItsOtherNamesAndAttributes) {
+  const QString otherName = dir_.filePath("pw-gen.ini");
+  const struct {
+    const char* what;
+    bool hardLink;
+    const char* attribute;  // nullptr: none
+    std::string value;
+  } cases[] = {
+      {"a second name", true, nullptr, {}},
+      {"an access list that lets another user write", false, "system.posix_acl_access", AccessListLettingWrite(kNobody)},
+      {"an attribute of the user's", false, "user.origin", "portable copy"},
+  };
+  const std::string expected = Replaced(kShared, "Length=8", "Length=12");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path_);
+    QFile::remove(otherName);
+    Put(path_, kShared);
+    const QByteArray name = QFile::encodeName(path_);
+    ASSERT_EQ(chmod(name.constData(), 0640), 0);
+    if (c.hardLink) {
+      ASSERT_EQ(link(name.constData(), QFile::encodeName(otherName).constData()), 0);
+    }
+    if (c.attribute && setxattr(name.constData(), c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+      ASSERT_EQ(errno, ENOTSUP) << "the file system refused the attribute";
+      continue;  // this file system keeps no such attributes
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(name.constData(), &before), 0);
+
+    EXPECT_EQ(WriteIniStrings(path_, "user", {{"Length", "12"}}), 0);
+    EXPECT_EQ(Contents(path_), expected);
+    struct stat after {};
+    ASSERT_EQ(stat(name.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.hardLink) {
+      EXPECT_EQ(Contents(otherName), expected);
+    }
+    if (c.attribute) {
+      EXPECT_EQ(Attribute(path_, c.attribute), c.value);
+    }
+    QStringList entries{"Glyphmint.ini"};
+    if (c.hardLink) entries << "pw-gen.ini";
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
 TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {
   if (geteuid() != 0) GTEST_SKIP() << "gives a link to another user: needs root";
   Put(dir_.filePath("target.ini"), kShared);
@@ -307,9 +388,9 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
 // Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
 TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
   Put(path_, kShared);
-  // A second name for the old file: a write in place would change what it shows.
-  const QString oldLink = dir_.filePath("old.ini");
-  ASSERT_EQ(link(QFile::encodeName(path_).constData(), QFile::encodeName(oldLink).constData()), 0);
+  // The old file kept open: a write in place would change what it holds.
+  QFile oldFile(path_);
+  ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
   {
     FakeFiles files;
     files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
@@ -317,8 +398,8 @@ TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
     EXPECT_EQ(files.Count(Call::kOpen), 3);
   }
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
-  EXPECT_EQ(Contents(oldLink), kShared);
-  EXPECT_EQ(Entries(), (QStringList{"Glyphmint.ini", "old.ini"}));
+  EXPECT_EQ(oldFile.readAll().toStdString(), kShared);
+  EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
 }
 
 TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {

@@ -18,6 +18,17 @@ bool UserCanWrite(const QString& path) {
   return access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// The user's home folder: $HOME when it is an absolute path, else the one that the password
+// database gives (a program started with no environment, or a HOME relative to nowhere, would
+// else put its folder in the file system's root or the working folder); empty when neither is.
+QString HomeFolder() {
+  const QString home = qEnvironmentVariable("HOME");
+  if (QDir::isAbsolutePath(home)) return home;
+  const passwd* entry = getpwuid(geteuid());
+  if (entry && entry->pw_dir && entry->pw_dir[0] == '/') return QFile::decodeName(entry->pw_dir);
+  return {};
+}
+
 QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite) {
   const QFileInfo exe(executablePath);
   const QString fileName = exe.fileName() + QStringLiteral(".ini");
@@ -26,7 +37,13 @@ QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite
   if ((QFileInfo::exists(beside) && canWrite(beside)) || canWrite(folder)) return beside;
 
   QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!QDir::isAbsolutePath(configHome)) configHome = QDir::homePath() + QStringLiteral("/.config");
+  if (!QDir::isAbsolutePath(configHome)) {
+    const QString home = HomeFolder();
+    // Without a home the settings cannot be kept: the file beside the executable is read, and
+    // writes to it fail.
+    if (home.isEmpty()) return beside;
+    configHome = home + QStringLiteral("/.config");
+  }
   return QDir::cleanPath(configHome) + QStringLiteral("/glyphmint/") + fileName;
 }
 

@@ -21,7 +21,8 @@ bool UserCanWrite(const QString& path);
 // exists and is writable, or the folder is writable), so a copy in a folder of its own keeps
 // its settings with it. Otherwise it lies in the user's configuration folder:
 // $XDG_CONFIG_HOME/glyphmint, or ~/.config/glyphmint when the variable is unset, empty or not
-// an absolute path.
+// an absolute path; "~" is $HOME when that is an absolute path, else the user's home in the
+// password database.
 QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite = UserCanWrite);
 
 // Creates the folder that holds filePath, and any missing folder above it, each with mode 0700;

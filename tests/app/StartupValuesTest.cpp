@@ -138,6 +138,21 @@ TEST(IniFilePathFor, IsNamedAfterTheExecutablesWholeFileName) {
             home.path() + "/.config/glyphmint/glyphmint-1.2.ini");
 }
 
+// A program started without HOME (env -i, some services) or with a relative one keeps its
+// settings in the user's home all the same, not in the file system's root or the working folder.
+TEST(IniFilePathFor, WithoutAUsableHomeVariableTakesTheHomeOfThePasswordDatabase) {
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr);
+  const QString expected = QFile::decodeName(entry->pw_dir) + "/.config/glyphmint/glyphmint.ini";
+  ScopedEnv xdgEnv("XDG_CONFIG_HOME", std::nullopt);
+  const std::optional<QByteArray> homes[] = {std::nullopt, QByteArray(""), QByteArray("relative/home")};
+  for (const auto& home : homes) {
+    ScopedEnv homeEnv("HOME", home);
+    EXPECT_EQ(IniFilePathFor("/opt/glyphmint", [](const QString&) { return false; }), expected)
+        << "HOME=" << home.value_or("(unset)").toStdString();
+  }
+}
+
 TEST(UserCanWrite, FollowsTheKernelsAnswer) {
   // Whether another user is refused is seen in the package's install test, which runs the
   // program as an unprivileged user; root passes every permission check.

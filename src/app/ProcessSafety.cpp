@@ -1,5 +1,6 @@
 #include "app/ProcessSafety.h"
 
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,8 @@ void KeepMemoryPrivate() {
   ::setrlimit(RLIMIT_CORE, &none);
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe) {
   if (probe() == 0) return true;

@@ -20,6 +20,7 @@
 
 int main(int argc, char** argv) {
   glyphmint::KeepMemoryPrivate();
+  glyphmint::IgnoreFileSizeSignal();
   glyphmint::ChooseQtPlatform();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.

@@ -174,11 +174,8 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
 }  // namespace
 
 bool ReplaceFile(LockedFile& file, const QByteArray& text) {
-  // A renamed file would belong to this user, as a run through sudo would make it root's; and
-  // a file of several names (hard links) would be one name's no more: the others would keep
-  // the old content and stop sharing the lock.
-  const struct stat& old = file.Status();
-  Outcome outcome = old.st_uid == ::geteuid() && old.st_nlink == 1 ? ReplaceByRename(file, text) : Outcome::kInPlace;
+  // A renamed file would belong to this user, as a run through sudo would make it root's.
+  Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
   if (outcome == Outcome::kInPlace && file.Writable()) {
     outcome = WriteInPlace(file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
   }

@@ -226,18 +226,18 @@ TEST_F(IniFileTest, TheNewFileTakesTheOldOnesPlaceWithItsPermissions) {
   Put(kExample);
   const QByteArray name = path_.toLocal8Bit();
   ASSERT_EQ(chmod(name.constData(), 0640), 0);
-  // The old file kept open: a rewrite in place would change what it holds.
-  QFile oldFile(path_);
-  ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+  // A second name for the old file: a rewrite in place would change what it shows.
+  const QString oldLink = dir_.filePath("old.ini");
+  ASSERT_EQ(link(name.constData(), oldLink.toLocal8Bit().constData()), 0);
 
   EXPECT_EQ(WriteIniString(path_, "user", "Top", "700"), 0);
 
   EXPECT_EQ(ReadIniString(path_, "user", "Top"), "700");
-  EXPECT_EQ(oldFile.readAll().toStdString(), kExample);
+  EXPECT_EQ(ReadIniString(oldLink, "user", "Top"), "600");
   struct stat st {};
   ASSERT_EQ(stat(name.constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  EXPECT_EQ(Entries(), (QStringList{"Glyphmint.ini", "old.ini"}));
 }
 
 TEST_F(IniFileTest, AFileBeyondTheSizeLimitIsLeftAlone) {

@@ -205,33 +205,25 @@ std::optional<std::string> Attribute(const QString& path, const char* name) {
   return value;
 }
 
-// What the file is besides its bytes survives a save by its owner: its other names, which
-// other copies of the program or other users may use, and its extended attributes, among them
-// an access list that lets another user write their section.
-TEST_F(IniWriterTest, TheFileKeepsItsOtherNamesAndAttributes) {
-  const QString otherName = dir_.filePath("pw-gen.ini");
+// The file's extended attributes survive a save by its owner, among them an access list that
+// lets another user write their section.
+TEST_F(IniWriterTest, TheFileKeepsItsAttributes) {
   const struct {
     const char* what;
-    bool hardLink;
-    const char* attribute;  // nullptr: none
+    const char* attribute;
     std::string value;
   } cases[] = {
-      {"a second name", true, nullptr, {}},
-      {"an access list that lets another user write", false, "system.posix_acl_access", AccessListLettingWrite(kNobody)},
-      {"an attribute of the user's", false, "user.origin", "portable copy"},
+      {"an access list that lets another user write", "system.posix_acl_access", AccessListLettingWrite(kNobody)},
+      {"an attribute of the user's", "user.origin", "portable copy"},
   };
   const std::string expected = Replaced(kShared, "Length=8", "Length=12");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(path_);
-    QFile::remove(otherName);
     Put(path_, kShared);
     const QByteArray name = QFile::encodeName(path_);
     ASSERT_EQ(chmod(name.constData(), 0640), 0);
-    if (c.hardLink) {
-      ASSERT_EQ(link(name.constData(), QFile::encodeName(otherName).constData()), 0);
-    }
-    if (c.attribute && setxattr(name.constData(), c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+    if (setxattr(name.constData(), c.attribute, c.value.data(), c.value.size(), 0) != 0) {
       ASSERT_EQ(errno, ENOTSUP) << "the file system refused the attribute";
       continue;  // this file system keeps no such attributes
     }
@@ -245,16 +237,8 @@ TEST_F(IniWriterTest, TheFileKeepsItsOtherNamesAndAttributes) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    if (c.hardLink) {
-      EXPECT_EQ(Contents(otherName), expected);
-    }
-    if (c.attribute) {
-      EXPECT_EQ(Attribute(path_, c.attribute), c.value);
-    }
-    QStringList entries{"Glyphmint.ini"};
-    if (c.hardLink) entries << "pw-gen.ini";
-    EXPECT_EQ(Entries(), entries);
+    EXPECT_EQ(Attribute(path_, c.attribute), c.value);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
 }
 
@@ -388,9 +372,9 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
 // Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
 TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
   Put(path_, kShared);
-  // The old file kept open: a write in place would change what it holds.
-  QFile oldFile(path_);
-  ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+  // A second name for the old file: a write in place would change what it shows.
+  const QString oldLink = dir_.filePath("old.ini");
+  ASSERT_EQ(link(QFile::encodeName(path_).constData(), QFile::encodeName(oldLink).constData()), 0);
   {
     FakeFiles files;
     files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
@@ -398,8 +382,8 @@ TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
     EXPECT_EQ(files.Count(Call::kOpen), 3);
   }
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
-  EXPECT_EQ(oldFile.readAll().toStdString(), kShared);
-  EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  EXPECT_EQ(Contents(oldLink), kShared);
+  EXPECT_EQ(Entries(), (QStringList{"Glyphmint.ini", "old.ini"}));
 }
 
 TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {

@@ -97,6 +97,10 @@ std::unique_ptr<LockedFile> LockedFile::Open(const QString& path, int waitMs) {
     // Another writer holds the lock for one read and write only; a file locked for longer is
     // left alone, as a failed write.
     while (Files().Lock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
+      // A file system that keeps no locks (NFS without its lock service, some network shares)
+      // is written unlocked, as writers that lock nothing do: two users closing at once may
+      // then lose one update, but without this no save there would ever be stored.
+      if (errno == ENOLCK || errno == EOPNOTSUPP) break;
       if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return nullptr;
       const timespec pause{0, 2'000'000};
       ::nanosleep(&pause, nullptr);

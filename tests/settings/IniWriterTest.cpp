@@ -394,6 +394,29 @@ TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {
   EXPECT_TRUE(Entries().isEmpty());
 }
 
+// Where the file system keeps no locks the save is written all the same; any other failure of
+// the lock is a failed save.
+TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
+  const struct {
+    const char* what;
+    int error;
+    int status;
+  } cases[] = {
+      {"no lock service", ENOLCK, 0},
+      {"no locks at all", EOPNOTSUPP, 0},
+      {"a device error", EIO, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, kShared);
+    FakeFiles files;
+    files.Fail(Call::kLock, 1, c.error);
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), c.status);
+    EXPECT_EQ(Contents(path_), c.status == 0 ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
 TEST_F(IniWriterTest, TheLockIsWaitedForALittleOnly) {
   Put(path_, kShared);
   const int holder = open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);

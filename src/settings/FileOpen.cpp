@@ -55,6 +55,12 @@ std::optional<QByteArray> ReadAll(int fd, const struct stat& st) {
   return bytes;
 }
 
+// The wait between two tries of an open or a lock that another program holds up.
+void Pause() {
+  const timespec pause{0, 2'000'000};
+  ::nanosleep(&pause, nullptr);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -91,6 +97,12 @@ std::unique_ptr<LockedFile> LockedFile::Open(const QString& path, int waitMs) {
       file->created_ = file->fd_ >= 0;
       if (file->fd_ < 0 && errno == EEXIST) continue;  // another writer made it meanwhile
     }
+    // A lease on the file (an NFS server's delegation, a file server's oplock) refuses a
+    // non-blocking open while its holder is being told to give it up: asked again a little later.
+    if (file->fd_ < 0 && errno == EWOULDBLOCK) {
+      Pause();
+      continue;
+    }
     if (file->fd_ < 0) return nullptr;
     if (::fstat(file->fd_, &file->status_) != 0 || !S_ISREG(file->status_.st_mode)) return nullptr;
 
@@ -102,8 +114,7 @@ std::unique_ptr<LockedFile> LockedFile::Open(const QString& path, int waitMs) {
       // then lose one update, but without this no save there would ever be stored.
       if (errno == ENOLCK || errno == EOPNOTSUPP) break;
       if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return nullptr;
-      const timespec pause{0, 2'000'000};
-      ::nanosleep(&pause, nullptr);
+      Pause();
     }
     // The writer before may have put a new file in this one's place, or removed it.
     struct stat now {};

@@ -417,6 +417,17 @@ TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
   }
 }
 
+// A lease on the file refuses the first open while its holder gives it up; the writer asks
+// again within its wait.
+TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
+  Put(path_, kShared);
+  FakeFiles files;
+  files.Fail(Call::kOpen, 1, EWOULDBLOCK);
+  EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+  EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
+  EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+}
+
 TEST_F(IniWriterTest, TheLockIsWaitedForALittleOnly) {
   Put(path_, kShared);
   const int holder = open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);

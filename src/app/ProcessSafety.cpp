@@ -1,8 +1,11 @@
 #include "app/ProcessSafety.h"
 
-#include <signal.h>
 #include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "core/AppInfo.h"
 
@@ -14,7 +17,14 @@ void KeepMemoryPrivate() {
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+void KeepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is fd itself.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
 
 bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe) {
   if (probe() == 0) return true;

@@ -55,6 +55,9 @@ std::optional<QByteArray> ReadAll(int fd, const struct stat& st) {
   return bytes;
 }
 
+// The longest wait for a lease's holder to give it up, when reading.
+constexpr int kLeaseWaitMs = 2000;
+
 // The wait between two tries of an open or a lock that another program holds up.
 void Pause() {
   const timespec pause{0, 2'000'000};
@@ -68,7 +71,15 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 std::optional<QByteArray> ReadSmallFile(const QString& path) {
   const std::optional<QByteArray> real = Resolve(QFile::encodeName(path));
   if (!real) return QByteArray();
-  const int fd = Files().Open(real->constData(), O_RDONLY | kOpenFlags, 0);
+  // A lease on the file refuses the open while its holder gives it up (see LockedFile::Open):
+  // read as missing, the settings shown would be the defaults, and the next save would store
+  // them over the user's own.
+  const QDeadlineTimer deadline(kLeaseWaitMs);
+  int fd = -1;
+  while ((fd = Files().Open(real->constData(), O_RDONLY | kOpenFlags, 0)) < 0 && errno == EWOULDBLOCK &&
+         !deadline.hasExpired()) {
+    Pause();
+  }
   if (fd < 0) return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
   struct stat st {};
   std::optional<QByteArray> bytes = ::fstat(fd, &st) == 0 ? ReadAll(fd, st) : std::nullopt;

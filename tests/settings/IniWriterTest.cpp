@@ -417,12 +417,14 @@ TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
   }
 }
 
-// A lease on the file refuses the first open while its holder gives it up; the writer asks
-// again within its wait.
+// A lease on the file refuses the first open while its holder gives it up; the reader and the
+// writer ask again within their wait.
 TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
   Put(path_, kShared);
   FakeFiles files;
   files.Fail(Call::kOpen, 1, EWOULDBLOCK);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "600");
+  files.Fail(Call::kOpen, 2, EWOULDBLOCK);
   EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
   EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});

@@ -40,8 +40,6 @@ frmMain::frmMain(MainWindowServices services)
   ConnectHandlers();
 }
 
-frmMain::~frmMain() = default;
-
 void frmMain::ConnectHandlers() {
   switches_.chkU = chkU;
   switches_.chkL = chkL;

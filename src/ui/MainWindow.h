@@ -133,6 +133,7 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   void Form_Unload();
   void SaveSettings();
   void CommitSessionData(QSessionManager& manager);
+  static void UnloadAtProcessExit();
 
   MainWindowServices services_;
   SwitchSet switches_;

@@ -39,6 +39,8 @@ class SessionTest : public StartTest {
     env.insert("GLYPHMINT_TEST_CREATE", "1");
     env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
     env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
+    env.insert("GLYPHMINT_TEST_MORE_ANSWERS", workDir_.filePath("answers"));
+    env.insert("GLYPHMINT_TEST_PRESS", workDir_.filePath("press"));
     auto program = Start(CopyProgram(), runtime_.path(), env);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
@@ -66,6 +68,18 @@ class SessionTest : public StartTest {
   void PressExit() {
     QFile close(workDir_.filePath("close"));
     ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  }
+  // The user answers the open question (and those after it) with answers.
+  void Answer(const QByteArray& answers) {
+    QFile file(workDir_.filePath("answers"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(answers), answers.size());
+  }
+  // The user presses the main window's button of that text.
+  void Press(const QByteArray& text) {
+    QFile file(workDir_.filePath("press"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
   }
 
   // The program ended by itself, status 0, with the settings written, no lock or socket left
@@ -182,6 +196,38 @@ TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
   ASSERT_GT(program->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   ExpectOrderlyEnd(*program, false);
+}
+
+// A logout that the session manager calls off while the close question is on the screen
+// leaves the question to the user, whose OK then ends nothing: the password stays unsaved,
+// so that a later Exit asks again.
+TEST_F(SessionTest, ALogoutCalledOffDuringTheQuestionKeepsThePasswordUnsaved) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.ShutdownCancelled();
+  Answer("ok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended after a logout that was called off";
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 2; }, kProcessTimeoutMs)) << "Exit did not ask";
+  Answer("ok");
+  ExpectOrderlyEnd(*program);
+}
+
+// A logout while the about box is open asks over it; OK lets the session end the program in
+// order, the about box closed with it.
+TEST_F(SessionTest, ALogoutWhileTheAboutBoxIsOpenAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("ok"));
+  Press("&About");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("modal glyphmint::frmAbout")); },
+                              kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Questions(), 1);
 }
 
 }  // namespace

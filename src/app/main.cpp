@@ -11,6 +11,7 @@
 
 #include "app/Activation.h"
 #include "app/ProcessSafety.h"
+#include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 // Starting copies of the real program, each test in folders of its own.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace glyphmint::test {
 
@@ -23,9 +25,22 @@ inline constexpr int kProcessTimeoutMs = 20000;
 // The file name of the lock and the socket of this user's running instance, without extension.
 inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
 
-// Number of descriptors the process has open.
-inline int DescriptorCount(qint64 pid) {
-  return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+// Number of sockets the process has open (its connections; Qt's own threads come and go with
+// descriptors of other kinds); nothing when its descriptor folder cannot be read (a process that
+// is not dumpable, seen by an ordinary user).
+inline std::optional<int> SocketCount(qint64 pid) {
+  const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+  DIR* dir = ::opendir(folder.constData());
+  if (dir == nullptr) return std::nullopt;
+  int n = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[64] = {};
+    if (::readlink((folder + entry->d_name).constData(), target, sizeof target - 1) > 0) {
+      n += std::strncmp(target, "socket:", 7) == 0;
+    }
+  }
+  ::closedir(dir);
+  return n;
 }
 
 // A client socket connected to the socket file name in folder, reached through a descriptor
@@ -64,18 +79,21 @@ inline QByteArray Ask(const QString& folder, const QByteArray& request) {
   return answer;
 }
 
-// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it) and a cache folder
-// of its own, for itself and for the programs it starts, so that it never meets a real running
-// instance or another test.
+// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it), a cache folder and
+// a home folder of its own, for itself and for the programs it starts, so that it never meets a
+// real running instance or another test.
 class StartTest : public ::testing::Test {
  protected:
   static constexpr const char* kSettingsName = "Other Name.ini";
 
   void SetUp() override {
-    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && programDir_.isValid() && workDir_.isValid());
+    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && home_.isValid() && programDir_.isValid() &&
+                workDir_.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+    qputenv("HOME", QFile::encodeName(home_.path()));
   }
+  void TearDown() override { qputenv("HOME", realHome_); }
 
   // A copy of the real program under another name in a folder of its own: its settings
   // file is that folder's "Other Name.ini".
@@ -103,6 +121,7 @@ class StartTest : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.insert("XDG_CACHE_HOME", cache_.path());
+    env.insert("HOME", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString& key : extra.keys()) {
       if (extra.value(key).isEmpty()) {
@@ -136,8 +155,10 @@ class StartTest : public ::testing::Test {
     process.waitForFinished();
   }
 
+  const QByteArray realHome_ = qgetenv("HOME");
   QTemporaryDir runtime_;
   QTemporaryDir cache_;
+  QTemporaryDir home_;
   QTemporaryDir programDir_;
   QTemporaryDir workDir_;
 };

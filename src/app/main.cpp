@@ -76,11 +76,9 @@ int main(int argc, char** argv) {
   glyphmint::CreateFolderOf(glyphmint::IniFilePath);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
-  if (!guard.FolderPath().isEmpty()) {
-    g_lockPath = QFile::encodeName(guard.LockPath());
-    g_socketPath = QFile::encodeName(guard.ServerPath());
-    std::atexit(RemoveInstanceFilesAtExit);
-  }
+  g_lockPath = QFile::encodeName(guard.LockPath());
+  g_socketPath = QFile::encodeName(guard.ServerPath());
+  std::atexit(RemoveInstanceFilesAtExit);
   guard.SetMainWindow(glyphmint::OpenMainWindow());
   const int status = QApplication::exec();
   g_lockPath.clear();

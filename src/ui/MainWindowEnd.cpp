@@ -6,8 +6,6 @@
 #include <QCloseEvent>
 #include <QSessionManager>
 
-#include <cstdlib>
-
 #include "core/Chars.h"
 #include "ui/MainWindow.h"
 
@@ -40,7 +38,6 @@ void frmMain::ConnectEndHandlers() {
     if (!unloaded_) Form_Unload();
   });
   g_liveWindow = this;
-  static const bool atExit [[maybe_unused]] = std::atexit(&frmMain::UnloadAtProcessExit) == 0;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

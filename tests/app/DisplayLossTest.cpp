@@ -44,6 +44,10 @@ TEST_F(DisplayLoss, TheSettingsAreWrittenAndTheInstanceFilesRemoved) {
   env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
   // A password made and not saved: the end still asks nothing, as there is no screen to ask on.
   env.insert("GLYPHMINT_TEST_CREATE", "1");
+  // In the sanitizer build: Qt's exit() from inside the event loop leaves the application and
+  // its windows undestroyed, which the leak check would report; the program's normal ends are
+  // leak-checked elsewhere.
+  env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
   auto program = Start(CopyProgram(), runtime_.path(), env);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
       << "the window did not show";

@@ -41,6 +41,7 @@ class SessionTest : public StartTest {
     env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
     env.insert("GLYPHMINT_TEST_MORE_ANSWERS", workDir_.filePath("answers"));
     env.insert("GLYPHMINT_TEST_PRESS", workDir_.filePath("press"));
+    if (!saveAs_.isEmpty()) env.insert("GLYPHMINT_TEST_SAVE_AS", saveAs_);
     auto program = Start(CopyProgram(), runtime_.path(), env);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
@@ -99,6 +100,7 @@ class SessionTest : public StartTest {
   }
 
   TestSessionManager sm_;
+  QString saveAs_;  // the file a save of the user's goes to
 };
 
 struct SessionCase {
@@ -228,6 +230,23 @@ TEST_F(SessionTest, ALogoutWhileTheAboutBoxIsOpenAsksAndEndsInOrder) {
   EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
   EXPECT_TRUE(sm_.dieSent);
   EXPECT_EQ(Questions(), 1);
+}
+
+// A logout while a failed save's error box is open (the password file's disk is full) asks
+// over it; OK lets the session end the program in order, with the password not saved.
+TEST_F(SessionTest, ALogoutDuringASaveErrorAsksAndEndsInOrder) {
+  saveAs_ = QStringLiteral("/dev/full");
+  auto program = StartInSession(QString());
+  Press("&Save");
+  const QString diskFull = QStringLiteral("asked ディスクがいっぱいです。処理を続けますか ?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(diskFull); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(kQuestion); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  Answer("ok");
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Log().count(kQuestion), 1);
 }
 
 }  // namespace

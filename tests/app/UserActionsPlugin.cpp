@@ -4,7 +4,8 @@
 //   shown          the main window is on screen (after pressing Create there when
 //                  GLYPHMINT_TEST_CREATE is set, which leaves a password unsaved)
 //   asked TEXT     a message box shows TEXT (line ends written as "|")
-//   modal CLASS    another modal window, of the class CLASS, is on screen
+//   modal CLASS    another modal window, of the class CLASS, is on screen; a file dialog
+//                  is then given the name GLYPHMINT_TEST_SAVE_AS and accepted, where set
 // It answers each box with the next word of GLYPHMINT_TEST_ANSWERS ("ok" presses the default
 // button, "cancel" the one Esc presses) and leaves a box open once the words run out, until
 // the file named by GLYPHMINT_TEST_MORE_ANSWERS appears with more of them; it closes the
@@ -13,6 +14,7 @@
 // GLYPHMINT_TEST_PRESS holds when that appears. Nothing of this is in the program itself.
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QGenericPlugin>
 #include <QMessageBox>
 #include <QPointer>
@@ -59,6 +61,11 @@ class UserActions : public QTimer {
     if (modal != nullptr && qobject_cast<QMessageBox*>(modal) == nullptr && modal != seenModal_ && modal->isVisible()) {
       seenModal_ = modal;
       Log(QStringLiteral("modal ") + QString::fromLatin1(modal->metaObject()->className()));
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog != nullptr && qEnvironmentVariableIsSet("GLYPHMINT_TEST_SAVE_AS")) {
+        dialog->selectFile(qEnvironmentVariable("GLYPHMINT_TEST_SAVE_AS"));
+        QTimer::singleShot(0, dialog, &QDialog::accept);
+      }
     }
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box != nullptr && box != seen_ && box->isVisible()) {

@@ -124,12 +124,13 @@ class StartTest : public ::testing::Test {
     return env;
   }
 
-  // The user's Exit, for a scripted user who waits for it with the step "await:close" (the
-  // program runs in the work folder).
-  void PressExit() {
-    QFile close(workDir_.filePath("close"));
-    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  // Lets the scripted user go on from the step "await:NAME" (the program runs in the work
+  // folder); PressExit() for "await:close".
+  void GoAhead(const QString& name) {
+    QFile file(workDir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
+  void PressExit() { GoAhead(QStringLiteral("close")); }
 
   // Started from another working folder, so that a path taken from it would show. A variable
   // given as empty in env is removed. childSetUp runs in the child just before the program.

@@ -176,5 +176,51 @@ TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
   ExpectOrderlyEnd(*program, false);
 }
 
+// A logout that the session manager calls off while the close question is on the screen
+// leaves the question to the user, whose OK then ends nothing: the password stays unsaved,
+// so that a later Exit asks again.
+TEST_F(SessionTest, ALogoutCalledOffDuringTheQuestionKeepsThePasswordUnsaved) {
+  auto program = StartInSession(QStringLiteral("await:answer;answer:OK;await:close;close;await:answer;answer:OK"));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.ShutdownCancelled();
+  GoAhead("answer");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended after a logout that was called off";
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 2; }, kProcessTimeoutMs)) << "Exit did not ask";
+  GoAhead("answer");
+  ExpectOrderlyEnd(*program);
+}
+
+// A logout while the about box is open asks over it; OK lets the session end the program in
+// order, the about box closed with it.
+TEST_F(SessionTest, ALogoutWhileTheAboutBoxIsOpenAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("click:cmdAbout;answer:OK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("modal glyphmint::frmAbout")); },
+                              kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Questions(), 1);
+}
+
+// A logout while a failed save's error box is open (the password file's disk is full) asks
+// over it; OK lets the session end the program in order, with the password not saved.
+TEST_F(SessionTest, ALogoutDuringASaveErrorAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("click:cmdSave;file:/dev/full;await:answer;answer:OK"));
+  const QString diskFull = QStringLiteral("box ディスク エラー|ディスクがいっぱいです。処理を続けますか ?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(diskFull); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(kQuestion); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  GoAhead("answer");
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Log().count(kQuestion), 1);
+}
+
 }  // namespace
 }  // namespace glyphmint::test

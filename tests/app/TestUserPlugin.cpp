@@ -6,15 +6,15 @@
 // When the main window is first on screen it draws it and prints one line of what the application was
 // started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). Each
 // message box it reads out once when it shows ("box TITLE|TEXT", line breaks as \n), whether a
-// step acts on it or not. It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a
+// step acts on it or not, and each other modal window ("modal CLASS"). It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a
 // time, each as soon as the windows allow it:
 //   click:NAME   press the main window's button NAME (no modal window open) and print
 //                "clicked NAME" once the press has been handled;
 //   file:PATH    type PATH into the open save dialog and confirm it (done when it has gone);
-//   answer:WORDS press the open message box's button of those words (OK, キャンセル, ...;
-//                without the access key);
+//   answer:WORDS press the button of those words (OK, キャンセル, ...; without the access key)
+//                of the message box in front;
 //   see          wait for a message box and leave it open;
-//   await:PATH   wait until the file PATH exists (the test's go-ahead);
+//   await:PATH   wait until the file PATH exists (the test's go-ahead), and remove it;
 //   close        close the main window (no modal window open), as the user's Exit would;
 //   wait         do nothing more.
 // Without steps it closes the main window.
@@ -128,7 +128,7 @@ class User final : public QTimer {
         return;
       }
     } else if (verb == QStringLiteral("answer")) {
-      auto* box = Visible<QMessageBox>();
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       QAbstractButton* button = ButtonOf(*box, what);
       if (button == nullptr) return Fail(step);
@@ -137,7 +137,7 @@ class User final : public QTimer {
     } else if (verb == QStringLiteral("see")) {
       if (Visible<QMessageBox>() == nullptr) return;
     } else if (verb == QStringLiteral("await")) {
-      if (!QFile::exists(what)) return;
+      if (!QFile::remove(what)) return;
     } else if (verb == QStringLiteral("wait")) {
       return;
     } else if (verb == QStringLiteral("close") && main != nullptr && !modal) {
@@ -148,13 +148,19 @@ class User final : public QTimer {
     steps_.removeFirst();
   }
 
-  // Each box once, however long it stays open and whether or not a step is about it.
+  // Each box and modal window once, however long it stays open and whether or not a step is
+  // about it.
   void ReadOutNewBoxes() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      if (box == nullptr || !box->isVisible() || readOut_.contains(box)) continue;
-      readOut_.append(box);
-      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+      if (!w->isVisible() || readOut_.contains(w)) continue;
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+      } else if (w->isModal()) {
+        Print(QStringLiteral("modal ") + QString::fromLatin1(w->metaObject()->className()));
+      } else {
+        continue;
+      }
+      readOut_.append(w);
     }
   }
 
@@ -166,7 +172,7 @@ class User final : public QTimer {
   bool started_ = false;
   bool typed_ = false;
   QPointer<QWidget> actedOn_;
-  QList<QPointer<QMessageBox>> readOut_;
+  QList<QPointer<QWidget>> readOut_;
   QStringList steps_;
 };
 

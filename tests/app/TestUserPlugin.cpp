@@ -3,11 +3,12 @@
 // as a user of the program's windows, without a window system to click in and without anything
 // in the program itself. Every line it prints goes to standard output.
 //
-// When the main window is first on screen it draws it and prints one line of what the application was
-// started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). Each
-// message box it reads out once when it shows ("box TITLE|TEXT", line breaks as \n), whether a
-// step acts on it or not, and each other modal window ("modal CLASS"). It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a
-// time, each as soon as the windows allow it:
+// When the main window is first on screen it draws it and prints one line of what the
+// application was started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME
+// session=ID"). Each message box it reads out once when it shows ("box TITLE|TEXT", line breaks
+// as \n), whether a step acts on it or not, and names each other modal window ("modal CLASS").
+// It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as
+// the windows allow it:
 //   click:NAME   press the main window's button NAME (no modal window open) and print
 //                "clicked NAME" once the press has been handled;
 //   file:PATH    type PATH into the open save dialog and confirm it (done when it has gone);

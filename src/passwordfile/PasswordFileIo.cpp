@@ -38,7 +38,7 @@ void PosixPasswordFile::Abandon() {
   if (fd_ >= 0) {
     if (unsynced_) {
       const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
-      if (regular_ && CutOffOwnBytes(fd_, lineStart_, line_.size())) ::fsync(fd_);
+      if (regular_ && CutOffOwnBytes(fd_, name_, lineStart_, line_)) ::fsync(fd_);
     }
     RemoveIfUnused();
     ::close(fd_);
@@ -113,7 +113,7 @@ int PosixPasswordFile::Write(const QByteArray& line) {
   // A short write: the disk (or the file size limit) ran out partway, so it is reported as
   // a full disk, which lets the user free space and retry. A partial line that another
   // program's line already follows has to stay.
-  if (written > 0 && !CutOffOwnBytes(fd_, end - written, written)) written_ = true;
+  if (written > 0 && !CutOffOwnBytes(fd_, name_, end - written, line.left(written))) written_ = true;
   return ENOSPC;
 }
 
@@ -122,7 +122,8 @@ int PosixPasswordFile::Rewrite() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
   ssize_t written;
-  if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_) {
+  if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_ &&
+      HoldsOwnBytes(fd_, name_, lineStart_, line_)) {
     // pwrite(2) writes where it is told only without O_APPEND.
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return errno;
@@ -134,7 +135,8 @@ int PosixPasswordFile::Rewrite() {
     if (written == line_.size()) return 0;
     return written < 0 ? error : ENOSPC;  // the line's place is its own: nothing to cut
   }
-  // Another file by now, or one cut short before the line: the line goes to its end.
+  // Another file by now, one cut short before the line, or one whose line's place holds
+  // another program's bytes: the line goes to its end.
   if (!regular_) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
@@ -147,7 +149,7 @@ int PosixPasswordFile::Rewrite() {
     return 0;
   }
   if (written < 0) return errno;
-  if (regular_) CutOffOwnBytes(fd_, end - written, written);
+  if (regular_) CutOffOwnBytes(fd_, name_, end - written, line_.left(written));
   return ENOSPC;
 }
 

@@ -121,12 +121,17 @@ int PosixPasswordFile::Rewrite() {
   const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
-  ssize_t written;
   if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_ &&
       HoldsOwnBytes(fd_, name_, lineStart_, line_)) {
-    // pwrite(2) writes where it is told only without O_APPEND.
+    // pwrite(2) writes where it is told only without O_APPEND, which an append-only file
+    // (chattr +a) refuses with EPERM; such a file gets the line at its end.
     const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return errno;
+    if (flags < 0) return errno;
+    if (::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+      if (errno != EPERM) return errno;
+      return AppendAgain(st);
+    }
+    ssize_t written;
     do {
       written = ::pwrite(fd_, line_.constData(), static_cast<size_t>(line_.size()), lineStart_);
     } while (written < 0 && errno == EINTR);
@@ -137,10 +142,14 @@ int PosixPasswordFile::Rewrite() {
   }
   // Another file by now, one cut short before the line, or one whose line's place holds
   // another program's bytes: the line goes to its end.
+  return AppendAgain(st);
+}
+
+int PosixPasswordFile::AppendAgain(const struct stat& st) {
   if (!regular_) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
-  written = WriteWithoutSigpipe(fd_, line_);
+  const ssize_t written = WriteWithoutSigpipe(fd_, line_);
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line_.size()) {
     lineStart_ = end - written;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "LossyDisk.h"
@@ -342,6 +345,44 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     }
     EXPECT_EQ(file.Close(), 0) << "nothing is left to close";
   }
+}
+
+// Sets or clears the append-only attribute (chattr +a); false where the file system has none.
+bool SetAppendOnly(const QString& path, bool on) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// An append-only file takes no write at a place of its own choosing: the retried line goes
+// to its end. The copy that the disk lost stays where it was (the fake disk cannot spoil an
+// append-only file, so here it stays readable).
+TEST(PosixPasswordFile, AnAppendOnlyFileStillTakesTheRetriedLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old line\r\n";
+  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  if (!SetAppendOnly(path, true)) GTEST_SKIP() << "no append-only attribute here";
+  const auto removable = qScopeGuard([&] { SetAppendOnly(path, false); });
+  test::LossyDisk disk(path, old.size());
+  disk.syncErrors = {ENOSPC};
+  PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
+  EXPECT_EQ(file.Open(path), 0);
+  EXPECT_EQ(file.Write(line), 0);
+  EXPECT_EQ(file.Close(), ENOSPC);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(Contents(path), old + line + line);
 }
 
 TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLineButNoOneElsesBytes) {

@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # translations. Without an X server on a Wayland session Qt needs its Wayland plugin.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's SVG plugins draw the icon at every size but its drawn 16 and 32 pixels (they are loaded
-# at run time, so shlibdeps cannot see them); the tilde mark's caption is drawn in DejaVu Sans.
+# at run time, so shlibdeps cannot see them); the captions of the marks ~ ^ ` | are drawn in
+# DejaVu Sans, and without IPA Gothic the password in DejaVu Sans Mono.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)

@@ -1,7 +1,7 @@
 # Debian packages that building and running Glyphmint needs (dpkg-dev: the package's dependencies;
 # libqt6svg6: Qt's SVG plugins, which draw the icon at sizes other than its drawn 16 and 32 pixels;
-# fonts-dejavu-core: the face of the tilde mark's caption; libsm-dev, libice-dev: the tests'
-# own X session manager).
+# fonts-dejavu-core: the face of the captions ~ ^ ` | and, without IPA Gothic, of the password;
+# libsm-dev, libice-dev: the tests' own X session manager).
 # shellcheck disable=SC2034
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   fonts-dejavu-core libqt6svg6 libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev

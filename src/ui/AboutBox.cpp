@@ -34,10 +34,9 @@ frmAbout::frmAbout(frmMain* owner)
   picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   lblTitle = new QLabel(this);
+  // In the palette's text colour like every other text (black in a light palette): a fixed
+  // black title would be unreadable on a dark desktop theme.
   lblTitle->setGeometry(TwipsRect(1050, 240, 1845, 225));
-  QPalette black = lblTitle->palette();
-  black.setColor(QPalette::WindowText, Qt::black);
-  lblTitle->setPalette(black);
 
   lblVersion = new QLabel(this);
   lblVersion->setGeometry(TwipsRect(1080, 480, 1725, 225));

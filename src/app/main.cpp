@@ -2,11 +2,15 @@
 // then the windows.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "app/Activation.h"
+#include "app/CommandLine.h"
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
@@ -19,27 +23,52 @@
 #include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
 
+namespace {
+
+// The running instance's lock and socket, while the event loop runs.
+QByteArray g_lockPath;
+QByteArray g_socketPath;
+
+// Qt ends the process with exit() from inside the event loop when the connection to the X
+// server breaks: the guard's destructor does not run, and the lock and socket would stay
+// behind.
+void RemoveInstanceFilesAtExit() {
+  if (!g_socketPath.isEmpty()) ::unlink(g_socketPath.constData());
+  if (!g_lockPath.isEmpty()) ::unlink(g_lockPath.constData());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  glyphmint::KeepStandardStreamsOpen();
+  // Before any other thread or any file exists, so that no signal finds a thread of Qt's to
+  // end the process by while the lock, the socket or the settings are being made.
+  glyphmint::QuitOnSignals quitOnSignals;
   glyphmint::KeepMemoryPrivate();
+  glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
+  if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
+
   glyphmint::ChooseQtPlatform();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 
-  QApplication app(argc, argv);
+  int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
+  QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(glyphmint::kVersionMajor)
                                               .arg(glyphmint::kVersionMinor)
                                               .arg(glyphmint::kVersionRevision));
 
+  // Until here a signal ends the start as it would have ended it a moment earlier, for
+  // nothing has been made yet; from here on a polite end takes the same way out as any
+  // other, which removes the lock and the socket.
+  quitOnSignals.Watch();
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
   glyphmint::InstanceGuard guard(launcherIds);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
-  // From here on a polite end takes the same way out as any other, which removes the lock
-  // and the socket.
-  glyphmint::QuitOnSignals quitOnSignals;
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
   // program; without the translation they stay English.
@@ -57,6 +86,12 @@ int main(int argc, char** argv) {
   glyphmint::CreateFolderOf(glyphmint::IniFilePath);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
+  g_lockPath = QFile::encodeName(guard.LockPath());
+  g_socketPath = QFile::encodeName(guard.ServerPath());
+  std::atexit(RemoveInstanceFilesAtExit);
   guard.SetMainWindow(glyphmint::OpenMainWindow());
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  g_lockPath.clear();
+  g_socketPath.clear();
+  return status;
 }

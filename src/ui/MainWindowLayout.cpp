@@ -109,8 +109,8 @@ void frmMain::BuildControls() {
     const MarkBox& mark = kMarkBoxes[idx];
     auto* box = new SwitchCheckBox(QString::fromUtf8(mark.text), std::string(1, mark.tag), frameMarks);
     box->setObjectName(QStringLiteral("chkMD_%1").arg(i));
-    box->setToolTip(QString::fromUtf8(mark.tooltip));
-    box->setAccessibleName(box->toolTip());  // what a screen reader says for "！" and the rest
+    box->SetTip(QString::fromUtf8(mark.tooltip));
+    box->setAccessibleName(box->Tip());  // what a screen reader says for "！" and the rest
     // Boxes 0 and 8 ("！" and "）") are 615 twips wide, the rest 495, as the window has always
     // been laid out; every caption fits either width, so the wider two only take clicks wider.
     const int width = (i == 0 || i == 8) ? 615 : 495;

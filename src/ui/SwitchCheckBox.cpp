@@ -1,11 +1,21 @@
 #include "ui/SwitchCheckBox.h"
 
+#include <QHelpEvent>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace glyphmint {
 
 SwitchCheckBox::SwitchCheckBox(const QString& text, std::string tag, QWidget* parent)
     : QCheckBox(text, parent), tag_(std::move(tag)) {}
+
+bool SwitchCheckBox::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip && !tip_.isEmpty()) {
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip_, this);
+    return true;
+  }
+  return QCheckBox::event(e);
+}
 
 void SwitchCheckBox::SetValue(std::int16_t value) {
   if (value == value_) return;

@@ -21,7 +21,14 @@ class SwitchCheckBox final : public QCheckBox, public CharSwitch {
   const std::string& Tag() const override { return tag_; }
   void SetClickRule(ClickRule rule) override { rule_ = std::move(rule); }
 
+  // The box's tooltip, shown on hovering as any widget's, but kept out of the toolTip property:
+  // Qt reads that to a screen reader as the description, which for a box named by these same
+  // words would say them twice.
+  void SetTip(const QString& tip) { tip_ = tip; }
+  const QString& Tip() const { return tip_; }
+
  protected:
+  bool event(QEvent* e) override;
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   void nextCheckState() override;
   void checkStateSet() override;
@@ -29,6 +36,7 @@ class SwitchCheckBox final : public QCheckBox, public CharSwitch {
  private:
   std::int16_t value_ = kCleared;
   std::string tag_;
+  QString tip_;
   ClickRule rule_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/UpDown.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
@@ -8,6 +9,19 @@
 #include "core/LengthRule.h"
 
 namespace glyphmint {
+namespace {
+
+// The name a screen reader says for box: its own accessible name, else the words of the label
+// whose buddy it is, without the access-key mark (where Qt's accessibility looks too).
+QString SpokenNameOf(const QWidget& box) {
+  if (!box.accessibleName().isEmpty() || box.parentWidget() == nullptr) return box.accessibleName();
+  for (const QLabel* label : box.parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->buddy() == &box) return QString(label->text()).remove(u'&');
+  }
+  return {};
+}
+
+}  // namespace
 
 bool CUpDown32::Create(const UpDownParams& p) {
   Destroy();
@@ -62,7 +76,9 @@ UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max
   QToolButton* second = horizontal ? up_ : down_;
   up_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
   down_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
-  // What a screen reader says for the arrows, whichever way they point.
+  // What a screen reader says for the arrows, whichever way they point, and for the pane that
+  // holds them: the name of the box they step.
+  if (buddy_ != nullptr) setAccessibleName(SpokenNameOf(*buddy_));
   up_->setAccessibleName(QStringLiteral("増やす"));
   down_->setAccessibleName(QStringLiteral("減らす"));
   for (QToolButton* b : {first, second}) {

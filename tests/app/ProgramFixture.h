@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,10 +120,29 @@ class StartTest : public ::testing::Test {
     ASSERT_GT(file.write(text), 0);
   }
 
+  // The environment in which the program is driven by the test plugin's scripted user, who
+  // takes the given steps (see TestUserPlugin.cpp).
+  static QProcessEnvironment ScriptedUser(const QString& steps) {
+    QProcessEnvironment env;
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(TEST_PLUGIN_PATH));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
+    env.insert("GLYPHMINT_TEST_STEPS", steps);
+    return env;
+  }
+
+  // Lets the scripted user go on from the step "await:NAME" (the program runs in the work
+  // folder); PressExit() for "await:close".
+  void GoAhead(const QString& name) {
+    QFile file(workDir_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  void PressExit() { GoAhead(QStringLiteral("close")); }
+
   // Started from another working folder, so that a path taken from it would show. A variable
-  // given as empty in env is removed.
+  // given as empty in env is removed. childSetUp runs in the child just before the program.
   std::unique_ptr<QProcess> Start(const QString& program, const QString& runtimeDir,
-                                  const QProcessEnvironment& extra = {}) {
+                                  const QProcessEnvironment& extra = {}, const QStringList& arguments = {},
+                                  const std::function<void()>& childSetUp = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
@@ -139,7 +159,8 @@ class StartTest : public ::testing::Test {
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(workDir_.path());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program, {});
+    if (childSetUp) process->setChildProcessModifier(childSetUp);
+    process->start(program, arguments);
     EXPECT_TRUE(process->waitForStarted());
     return process;
   }
@@ -154,6 +175,27 @@ class StartTest : public ::testing::Test {
   // Runs the event loop (the running instance answers from it) until the process ends.
   static bool WaitUntilFinished(QProcess& process) {
     return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kProcessTimeoutMs);
+  }
+
+  // Runs the event loop until the process has printed a line that starts with prefix, and
+  // returns that line (empty when the process ended or the time ran out first). Lines before
+  // it are kept in seen.
+  static QByteArray WaitForLine(QProcess& process, const QByteArray& prefix, QList<QByteArray>* seen = nullptr) {
+    QByteArray found;
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
+        [&] {
+          while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (seen != nullptr) seen->append(line);
+            if (line.startsWith(prefix)) {
+              found = line;
+              return true;
+            }
+          }
+          return process.state() == QProcess::NotRunning && !process.canReadLine();
+        },
+        kProcessTimeoutMs);
+    return found;
   }
 
   static void Stop(QProcess& process) {

@@ -1,10 +1,11 @@
 // What the real program does when the desktop session is saved or ends (X11 session
 // management): on an X server of the test's own, against a small session manager, with the
-// user's part played by a plugin that presses Create, answers the close question and
+// user's part played by the test plugin, which presses Create, answers the close question and
 // presses Exit.
 #include <signal.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
@@ -14,7 +15,7 @@
 namespace glyphmint::test {
 namespace {
 
-const QString kQuestion = QStringLiteral("asked 作成したパスワードを保存していません。|終了しますか?");
+const QString kQuestion = QStringLiteral("box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?");
 
 class SessionTest : public StartTest {
  protected:
@@ -26,46 +27,39 @@ class SessionTest : public StartTest {
   }
 
   // The program on X11 in this session, with a password made and not saved unless told
-  // otherwise; the user answers the questions with answers.
-  std::unique_ptr<QProcess> StartInSession(const QString& answers, bool unsaved = true) {
-    QProcessEnvironment env;
+  // otherwise; then the user takes the steps (see TestUserPlugin.cpp), where "await:close"
+  // waits for PressExit().
+  std::unique_ptr<QProcess> StartInSession(const QString& steps, bool unsaved = true) {
+    QProcessEnvironment env = ScriptedUser((unsaved ? QStringLiteral("click:cmdCreate;") : QString()) + steps);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("SESSION_MANAGER", sm_.Address());
     env.insert("ICEAUTHORITY", workDir_.filePath("no-iceauthority"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
-    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
-    env.insert("GLYPHMINT_TEST_LOG", LogPath());
-    if (unsaved) env.insert("GLYPHMINT_TEST_CREATE", "1");
-    env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
-    env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
     auto program = Start(CopyProgram(), runtime_.path(), env);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
+    program_ = program.get();
+    const auto ready = [&] {
+      const QStringList log = Log();
+      return unsaved ? log.contains("clicked cmdCreate") : log.filter(QRegularExpression("^started ")).size() == 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && ready(); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
     return program;
   }
 
-  QString LogPath() const { return workDir_.filePath("user.log"); }
-  QStringList Log() const {
-    QFile file(LogPath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                                          : QStringList();
+  // What the user has seen so far, one line each.
+  QStringList Log() {
+    while (program_ != nullptr && program_->canReadLine()) lines_ << QString::fromUtf8(program_->readLine()).trimmed();
+    return lines_;
   }
-  int Questions() const {
+  int Questions() {
     int n = 0;
     for (const QString& line : Log()) {
-      if (line.startsWith(QLatin1String("asked "))) {
+      if (line.startsWith(QLatin1String("box "))) {
         EXPECT_EQ(line, kQuestion);
         ++n;
       }
     }
     return n;
-  }
-
-  // The user presses Exit.
-  void PressExit() {
-    QFile close(workDir_.filePath("close"));
-    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
   }
 
   // The program ended by itself, status 0, with the settings written, no lock or socket left
@@ -85,13 +79,15 @@ class SessionTest : public StartTest {
   }
 
   TestSessionManager sm_;
+  QProcess* program_ = nullptr;  // the one StartInSession started
+  QStringList lines_;
 };
 
 struct SessionCase {
   const char* name;
   Interact style;
   bool shutdown;             // a logout; else a checkpoint
-  const char* answers;       // the user's answers to the close question, in order
+  const char* steps;         // the user's after Create: answers to the close question, Exit
   std::vector<bool> interactDone;  // what the program said when done asking: cancel the logout?
   bool dies;                 // the session manager then tells the program to die
   // What the program reports of its save. Qt reports the save of a logout that the program
@@ -110,7 +106,7 @@ class SessionSave : public SessionTest, public ::testing::WithParamInterface<Ses
 // again, or goes on with its password still unsaved, so that the user's Exit asks once more.
 TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
   const SessionCase& c = GetParam();
-  auto program = StartInSession(QString::fromLatin1(c.answers), c.unsaved);
+  auto program = StartInSession(QString::fromUtf8(c.steps), c.unsaved);
   sm_.SaveYourself(c.shutdown, c.style);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
   EXPECT_EQ(sm_.saveDone, std::vector<bool>{c.saved});
@@ -128,13 +124,15 @@ TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xsmp, SessionSave,
-    ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "ok", {false}, true, true, 1},
-                      SessionCase{"LogoutCancelledThenExit", Interact::Any, true, "cancel,ok", {true}, false, false, 2},
-                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "", {}, true, true, 0},
+    ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "answer:OK", {false}, true, true, 1},
+                      SessionCase{"LogoutCancelledThenExit", Interact::Any, true,
+                                  "answer:キャンセル;await:close;close;answer:OK", {true}, false, false, 2},
+                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "wait", {}, true, true, 0},
                       // Nothing to lose: the program does not even ask to interact.
-                      SessionCase{"LogoutWithNothingUnsaved", Interact::Any, true, "", {}, true, true, 0, false},
-                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "", {}, true, true, 0},
-                      SessionCase{"CheckpointThenExit", Interact::Any, false, "ok,ok", {false}, false, true, 2}),
+                      SessionCase{"LogoutWithNothingUnsaved", Interact::Any, true, "wait", {}, true, true, 0, false},
+                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "wait", {}, true, true, 0},
+                      SessionCase{"CheckpointThenExit", Interact::Any, false, "answer:OK;await:close;close;answer:OK",
+                                  {false}, false, true, 2}),
     [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
@@ -147,7 +145,7 @@ namespace {
 // logged out) does not end the program behind the question's back: it is cancelled, and the
 // open question still decides.
 TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("await:close;close"));
   PressExit();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.SaveYourself(true, Interact::Any);
@@ -164,7 +162,7 @@ TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
 // A session manager that does not wait for the answer and tells the program to die while its
 // question is open ends it as SIGTERM would: in order, with the settings written.
 TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("wait"));
   sm_.SaveYourself(true, Interact::Any);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.Die();
@@ -176,7 +174,7 @@ TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
 // the program nor the question (libICE's own handler would end the process at once, leaving
 // the lock and socket behind and the settings unwritten); a later end is an orderly one.
 TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
-  auto program = StartInSession(QString());
+  auto program = StartInSession(QStringLiteral("wait"));
   sm_.SaveYourself(true, Interact::Any);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
   sm_.Vanish();
@@ -185,6 +183,52 @@ TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
   ASSERT_GT(program->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   ExpectOrderlyEnd(*program, false);
+}
+
+// A logout that the session manager calls off while the close question is on the screen
+// leaves the question to the user, whose OK then ends nothing: the password stays unsaved,
+// so that a later Exit asks again.
+TEST_F(SessionTest, ALogoutCalledOffDuringTheQuestionKeepsThePasswordUnsaved) {
+  auto program = StartInSession(QStringLiteral("await:answer;answer:OK;await:close;close;await:answer;answer:OK"));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.ShutdownCancelled();
+  GoAhead("answer");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended after a logout that was called off";
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 2; }, kProcessTimeoutMs)) << "Exit did not ask";
+  GoAhead("answer");
+  ExpectOrderlyEnd(*program);
+}
+
+// A logout while the about box is open asks over it; OK lets the session end the program in
+// order, the about box closed with it.
+TEST_F(SessionTest, ALogoutWhileTheAboutBoxIsOpenAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("click:cmdAbout;answer:OK"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("modal glyphmint::frmAbout")); },
+                              kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Questions(), 1);
+}
+
+// A logout while a failed save's error box is open (the password file's disk is full) asks
+// over it; OK lets the session end the program in order, with the password not saved.
+TEST_F(SessionTest, ALogoutDuringASaveErrorAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("click:cmdSave;file:/dev/full;await:answer;answer:OK"));
+  const QString diskFull = QStringLiteral("box ディスク エラー|ディスクがいっぱいです。処理を続けますか ?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(diskFull); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(kQuestion); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  GoAhead("answer");
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Log().count(kQuestion), 1);
 }
 
 }  // namespace

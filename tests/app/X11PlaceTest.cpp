@@ -1,7 +1,6 @@
 // A saved place out of the user's reach, on a real X server (the one session_tests runs on):
 // the real program centres the window whose title bar would lie on no screen, and keeps one
 // that lies partly off the screen.
-#include <QFile>
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
@@ -28,19 +27,13 @@ TEST_P(X11Place, AWindowOutOfReachIsCentred) {
   ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs on an X server (xvfb-run)";
   const QString section = glyphmint::LoginNameOf(geteuid());
   WriteSettingsFile("[" + section.toLocal8Bit() + "]\r\nWindow=Normal\r\nTop=" + p.top + "\r\nLeft=" + p.left + "\r\n");
-  QProcessEnvironment env;
+  QProcessEnvironment env = ScriptedUser(QStringLiteral("await:close;close"));
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
   env.insert("SESSION_MANAGER", "");
-  env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
-  env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
-  env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
-  env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
   auto program = Start(CopyProgram(), runtime_.path(), env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
-      << "the window did not show";
-  QFile close(workDir_.filePath("close"));
-  ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started")) << "the window did not show";
+  ASSERT_NO_FATAL_FAILURE(PressExit());
   ASSERT_TRUE(WaitUntilFinished(*program));
   ASSERT_EQ(program->exitCode(), 0);
 

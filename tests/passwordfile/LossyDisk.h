@@ -23,7 +23,15 @@ namespace glyphmint::test {
 // call through); a used-up script lets every call through.
 class LossyDisk {
  public:
-  LossyDisk(QString path, off_t synced) : path_(std::move(path)), synced_(synced) {}
+  explicit LossyDisk(QString path) : path_(std::move(path)) {}
+
+  // Makes the file hold bytes alone, all of them synced; false where it cannot be written.
+  [[nodiscard]] bool Holds(const QByteArray& bytes) {
+    QFile f(path_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return false;
+    synced_ = bytes.size();
+    return true;
+  }
 
   FileEndCalls Calls() {
     FileEndCalls calls;
@@ -74,7 +82,7 @@ class LossyDisk {
   }
 
   QString path_;
-  off_t synced_;
+  off_t synced_ = 0;
 };
 
 }  // namespace glyphmint::test

@@ -445,12 +445,8 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(old);
-    }
-    test::LossyDisk disk(path, old.size());
+    test::LossyDisk disk(path);
+    ASSERT_TRUE(disk.Holds(old));
     disk.syncErrors = c.syncErrors;
     disk.closeErrors = c.closeErrors;
     PosixPasswordFile lossy(200, disk.Calls());
@@ -495,7 +491,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(fd_, ::lseek(fd_, 0, SEEK_CUR) - part, part);
+    CutOffOwnBytes(fd_, name_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
     return ENOSPC;
   }
   int Close() override {

@@ -1,8 +1,10 @@
 #include <QAccessible>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <set>
 
 #include "UiFixture.h"
@@ -20,6 +22,17 @@ QString TextOf(QWidget* w) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
   return {};
+}
+
+// The tooltip that resting the mouse on w shows (empty for none).
+QString TipOnHover(QWidget* w) {
+  QToolTip::hideText();
+  const QPoint centre = w->rect().center();
+  QHelpEvent hover(QEvent::ToolTip, centre, w->mapToGlobal(centre));
+  QApplication::sendEvent(w, &hover);
+  const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  return shown;
 }
 
 TEST_F(LayoutTest, WindowIsFixedSizeWithoutMaximizeButton) {
@@ -89,7 +102,7 @@ TEST_F(LayoutTest, MarkBoxesFormTheGridWithTheirCaptionsAndTooltips) {
     EXPECT_EQ(mark->parentWidget(), window->frameMarks);
     EXPECT_EQ(mark->geometry(), Tw(r.left, r.top, r.width, 180));
     EXPECT_EQ(mark->text(), r.text);
-    EXPECT_EQ(mark->toolTip(), r.tooltip);
+    EXPECT_EQ(TipOnHover(mark), r.tooltip);
     EXPECT_EQ(mark->Tag(), std::string(1, kMarkTags[static_cast<std::size_t>(r.index)]));
   }
   EXPECT_TRUE(window->chkMD[5]->shortcut().isEmpty()) << "the full-width ampersand marks no access key";
@@ -142,40 +155,48 @@ TEST_F(LayoutTest, CaptionsAndLengthAreProportionalAndTheResultFixedPitch) {
 }
 
 TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
+  // A screen reader says the name, then the description (a control's tooltip, where it adds
+  // something to the name).
   struct Row {
     QWidget* w;
     QString name;
     QAccessible::Role role;
+    QString description;
   };
   std::vector<Row> rows = {
-      {window->chkU, "英大文字(U)", QAccessible::CheckBox},
-      {window->chkL, "英小文字(L)", QAccessible::CheckBox},
-      {window->chkN, "数字(N)", QAccessible::CheckBox},
-      {window->chkM, "記号(M)", QAccessible::CheckBox},
-      {window->txtLength, "文字数(5～12)", QAccessible::EditableText},
-      {window->txtResult, "作成したパスワード", QAccessible::EditableText},
-      {window->cmdCreate, "Create", QAccessible::Button},
-      {window->cmdCopy, "Copy", QAccessible::Button},
-      {window->cmdSave, "Save", QAccessible::Button},
-      {window->cmdExit, "Exit", QAccessible::Button},
-      {window->cmdAbout, "About", QAccessible::Button},
-      {window->chkMD[0], "エクスクラメーション(21h)", QAccessible::CheckBox},
-      {window->chkMD[20], "クエスチョン((3Fh)", QAccessible::CheckBox},
-      {window->chkMD[31], "チルダ(7Eh)", QAccessible::CheckBox},
-      {window->frameMarks, "記号", QAccessible::Grouping},  // the group the mark boxes lie in
+      {window->chkU, "英大文字(U)", QAccessible::CheckBox, ""},
+      {window->chkL, "英小文字(L)", QAccessible::CheckBox, ""},
+      {window->chkN, "数字(N)", QAccessible::CheckBox, ""},
+      {window->chkM, "記号(M)", QAccessible::CheckBox, ""},
+      {window->txtLength, "文字数(5～12)", QAccessible::EditableText, ""},
+      {window->txtResult, "作成したパスワード", QAccessible::EditableText, ""},
+      {window->cmdCreate, "Create", QAccessible::Button, "指定された条件で新しいパスワードを作成します。"},
+      {window->cmdCopy, "Copy", QAccessible::Button, "作成したパスワードをクリップボードにコピーします。"},
+      {window->cmdSave, "Save", QAccessible::Button,
+       "作成したパスワードをテキストファイルに保存します。既存のファイルを指定した場合は末尾に追加します。"},
+      {window->cmdExit, "Exit", QAccessible::Button, ""},
+      {window->cmdAbout, "About", QAccessible::Button, ""},
+      {window->chkMD[0], "エクスクラメーション(21h)", QAccessible::CheckBox, ""},
+      {window->chkMD[20], "クエスチョン((3Fh)", QAccessible::CheckBox, ""},
+      {window->chkMD[31], "チルダ(7Eh)", QAccessible::CheckBox, ""},
+      {window->frameMarks, "記号", QAccessible::Grouping, ""},  // the group the mark boxes lie in
   };
-  // The spin control's two arrows say what they do.
+  // The spin control's pane is named after the length box it steps, and its two arrows say
+  // what they do.
   ASSERT_NE(Spin(), nullptr);
-  rows.push_back({Spin()->UpButton(), "増やす", QAccessible::Button});
-  rows.push_back({Spin()->DownButton(), "減らす", QAccessible::Button});
-  // Every mark box says its tooltip's words, not its lone mark.
-  for (SwitchCheckBox* b : window->chkMD) rows.push_back({b, b->toolTip(), QAccessible::CheckBox});
+  rows.push_back({Spin(), "文字数(5～12)", QAccessible::Client, ""});
+  rows.push_back({Spin()->UpButton(), "増やす", QAccessible::Button, ""});
+  rows.push_back({Spin()->DownButton(), "減らす", QAccessible::Button, ""});
+  // Every mark box says its tooltip's words, not its lone mark, and says them once: the same
+  // words are no description of their own.
+  for (SwitchCheckBox* b : window->chkMD) rows.push_back({b, TipOnHover(b), QAccessible::CheckBox, ""});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.w->objectName().toStdString());
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(r.w);
     ASSERT_NE(spoken, nullptr);
     EXPECT_EQ(spoken->text(QAccessible::Name), r.name);
     EXPECT_EQ(spoken->role(), r.role);
+    EXPECT_EQ(spoken->text(QAccessible::Description), r.description);
   }
 }
 

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(glyphmint::kVersionMajor)
                                               .arg(glyphmint::kVersionMinor)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and checks the Debian package; run by CTest, one check per call:
 #   check_package.sh build SRC OUT             dpkg-buildpackage twice, in two folders, byte-equal
-#   check_package.sh lintian OUT               no lintian error or warning
+#   check_package.sh lintian OUT               no lintian error or warning, source and binaries
 #   check_package.sh hardening OUT             hardening-check passes on the program
 #   check_package.sh contents OUT VERSION      its files, their modes, its fields, the debug symbols
 #   check_package.sh install OUT SRC PLUGIN    apt installs it; an ordinary user runs it
@@ -41,6 +41,8 @@ build_twice() {
   local src=$1 out=$2
   rm -rf "$out"
   copy_source "$src" "$out/one/glyphmint"
+  # The source package too, for lintian to check debian/ as an archive would see it.
+  (cd "$out/one" && dpkg-source -b glyphmint >/dev/null)
   build_in "$out/one/glyphmint" "" 022
   copy_source "$src" "$out/two/elsewhere/glyphmint-copy"
   TZ=Asia/Tokyo build_in "$out/two/elsewhere/glyphmint-copy" nocheck 077
@@ -62,9 +64,11 @@ build_twice() {
   ls -l "$out"/one/*.deb
 }
 
+# The source package and the binary ones, with the build's .buildinfo.
 check_lintian() {
-  local changes=("$1"/one/glyphmint_*_"$arch".changes)
-  lintian --fail-on error,warning --info --display-info "${changes[0]}"
+  local changes=("$1"/one/glyphmint_*_"$arch".changes) dsc=("$1"/one/glyphmint_*.dsc)
+  [ -f "${changes[0]}" ] && [ -f "${dsc[0]}" ] || fail "no .changes or .dsc in $1/one"
+  lintian --fail-on error,warning --info --display-info "${dsc[0]}" "${changes[0]}"
 }
 
 # hardening-check's every line but control-flow integrity, which no program on Debian 12 can

@@ -8,7 +8,9 @@
 // - a write of a name and value that can be stored succeeds, and the value then reads back
 //   as stored: cut at its first NUL, without blanks around it, cut at 254 bytes;
 // - a failed write leaves the file exactly as it was;
-// - any other key, in any section, reads as it did before the write.
+// - any other key, in any section, reads as it did before the write;
+// - writing the first key and the second key's name into the first section in one call leaves
+//   the same bytes and status as the two writes one after the other.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QByteArray>
@@ -29,6 +31,7 @@ using glyphmint::kMaxIniValueBytes;
 using glyphmint::ReadIniString;
 using glyphmint::TrimAtNull;
 using glyphmint::WriteIniString;
+using glyphmint::WriteIniStrings;
 
 void Check(bool holds, const char* what) {
   if (holds) return;
@@ -70,11 +73,18 @@ QByteArray Contents(const QString& path) {
   return file.readAll();
 }
 
+void Put(const QString& path, const std::string& content) {
+  QFile file(path);
+  Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the file can be made");
+  file.write(content.data(), static_cast<qint64>(content.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static QTemporaryDir dir;
   static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
+  static const QString byKeys = dir.filePath(QStringLiteral("by-keys.ini"));
 
   FuzzedDataProvider input(data, size);
   const auto next = [&input] { return QString::fromLocal8Bit(input.ConsumeRandomLengthString(300)); };
@@ -85,11 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString otherKey = next();
   const std::string content = input.ConsumeRemainingBytesAsString();
 
-  {
-    QFile file(path);
-    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the file can be made");
-    file.write(content.data(), static_cast<qint64>(content.size()));
-  }
+  Put(byKeys, content);
+  const qint16 first = WriteIniString(byKeys, section, key, value);
+  const qint16 second = WriteIniString(byKeys, section, otherKey, value);
+  const QByteArray keyByKey = Contents(byKeys);
+  Put(byKeys, content);
+  const qint16 both = WriteIniStrings(byKeys, section, {{key, value}, {otherKey, value}});
+  Check(both == (first == 0 && second == 0 ? 0 : -1), "one write of two keys reports as the two writes");
+  Check(Contents(byKeys) == keyByKey, "one write of two keys leaves the bytes of the two writes");
+
+  Put(path, content);
   const QString before = ReadIniString(path, section, key);
   const QString otherBefore = ReadIniString(path, otherSection, otherKey);
   Check(before.size() <= kMaxIniValueBytes && otherBefore.size() <= kMaxIniValueBytes, "reads are cut at 254");

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "settings/IniNames.h"
+
 namespace glyphmint {
 
 bool UserCanWrite(const QString& path) {
@@ -38,7 +40,8 @@ bool CreateFolderOf(const QString& filePath) {
 
 QString LoginNameOf(uid_t uid) {
   const passwd* entry = getpwuid(uid);
-  return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString();
+  // A name that is no text of the locale's encoding keeps its bytes in the settings file.
+  return entry && entry->pw_name ? NarrowText(entry->pw_name) : QString();
 }
 
 QByteArray QtPlatformFor(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,

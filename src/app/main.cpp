@@ -9,6 +9,7 @@
 #include "app/Activation.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
+#include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
 #include "app/StartupValues.h"
 #include "core/AppInfo.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv) {
   glyphmint::KeepMemoryPrivate();
   glyphmint::ChooseQtPlatform();
+  glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 

@@ -6,15 +6,17 @@
 
 #include <cerrno>
 
-#include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include "settings/FileAccess.h"
+#include "settings/FileOpen.h"
 
 namespace glyphmint {
 namespace {
 
 bool WriteAllAt(int fd, QByteArrayView bytes, off_t at) {
   while (!bytes.isEmpty()) {
-    const ssize_t written = ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), at);
+    const ssize_t written = Files().WriteAt(fd, bytes.data(), static_cast<size_t>(bytes.size()), at);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes = bytes.sliced(written);
@@ -23,72 +25,136 @@ bool WriteAllAt(int fd, QByteArrayView bytes, off_t at) {
   return true;
 }
 
-void CutTo(int fd, off_t size) { [[maybe_unused]] const int ignored = ::ftruncate(fd, size); }
+// The text made size bytes long by a blank line at its end, which reads pass over.
+QByteArray Padded(const QByteArray& text, qsizetype size) {
+  if (text.size() >= size) return text;
+  return text + '\n' + QByteArray(size - text.size() - 1, ' ');
+}
 
-bool Overwrite(int fd, const QByteArray& old, const QByteArray& text) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != old.size()) return false;
-  const off_t oldSize = old.size();
-  const off_t newSize = text.size();
-  // posix_fallocate may have added part of the room before it failed.
-  if (newSize > oldSize && ::posix_fallocate(fd, 0, newSize) != 0) {
-    CutTo(fd, oldSize);
+// Each step leaves a file that reads as the old content or the new one: the old content
+// first grows by a blank line to the larger size (the room then is there), the new content
+// padded by a blank line to that size goes over it in one write from the first byte that
+// differs, and the file is cut to the new size at the end.
+bool WriteInPlace(int fd, const QByteArray& old, const QByteArray& text) {
+  const qsizetype size = qMax(old.size(), text.size());
+  const QByteArray oldPadded = Padded(old, size);
+  const QByteArray newPadded = Padded(text, size);
+  const auto putBack = [&](qsizetype from) {
+    WriteAllAt(fd, QByteArrayView(oldPadded).sliced(from), from);
+    Files().Truncate(fd, old.size());
+  };
+  if (size > old.size() && !WriteAllAt(fd, QByteArrayView(oldPadded).sliced(old.size()), old.size())) {
+    putBack(old.size());
     return false;
   }
-  if (!WriteAllAt(fd, text, 0) || (newSize < oldSize && ::ftruncate(fd, newSize) != 0)) {
-    WriteAllAt(fd, old, 0);
-    CutTo(fd, oldSize);
+  qsizetype first = 0;
+  while (first < size && oldPadded[first] == newPadded[first]) ++first;
+  if (!WriteAllAt(fd, QByteArrayView(newPadded).sliced(first), first)) {
+    putBack(first);
     return false;
   }
-  return ::fsync(fd) == 0;
+  // Should the cut fail, the blank line stays.
+  if (size > text.size()) Files().Truncate(fd, text.size());
+  if (Files().Sync(fd) != 0) {
+    putBack(first);
+    return false;
+  }
+  return true;
 }
 
 enum class Outcome { kDone, kFailed, kInPlace };
 
-// The usual way: a temporary file that is renamed over the old one. kInPlace where the old
-// file has to be written over instead.
-Outcome ReplaceByRename(const QString& path, const QByteArray& text, const struct stat* old) {
-  // Without QSaveFile's direct-write fallback, which would empty the old file before writing.
-  QSaveFile file(path);
-  // Unbuffered, so that a short write (a full disk) shows here: commit() does not look at
-  // errors of the flush it makes itself, and would put a truncated file in place.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return Outcome::kInPlace;
-  if (old != nullptr) {
-    // The new file gets the old one's group, or the old one is kept.
-    struct stat st {};
-    if (::fstat(file.handle(), &st) != 0) return Outcome::kFailed;
-    if (st.st_gid != old->st_gid && ::fchown(file.handle(), static_cast<uid_t>(-1), old->st_gid) != 0)
-      return Outcome::kInPlace;
+QByteArray RandomName(const QByteArray& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QByteArray name = path + '.';
+  for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+  return name;
+}
+
+// A new file beside the old one, "NAME.XXXXXX" with six random letters; -1 when the folder
+// refuses it.
+int CreateTemporary(const QByteArray& path, QByteArray& name) {
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    name = RandomName(path);
+    const int fd = Files().Open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) return Outcome::kFailed;
-  if (file.commit()) return Outcome::kDone;
-  return file.error() == QFileDevice::RenameError ? Outcome::kInPlace : Outcome::kFailed;
+  return -1;
+}
+
+// Gives the unnamed file a name beside the old file; false where the kernel allows neither way.
+bool NameUnnamed(int fd, const QByteArray& path, QByteArray& name) {
+  const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    name = RandomName(path);
+    if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, byDescriptor.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+void Discard(int fd, const QByteArray& name) {
+  Files().Close(fd);
+  if (!name.isEmpty()) ::unlink(name.constData());
+}
+
+// The usual way: a new file that is renamed over the old one once its content is on the disk.
+// Where the file system can, the new file has no name until then (O_TMPFILE), so that a kill
+// during the write leaves nothing behind. kInPlace where the old file has to be written over
+// instead.
+Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unnamed = true) {
+  const QByteArray& path = file.Path();
+  QByteArray name;
+  int fd = -1;
+  if (unnamed) {
+    const qsizetype slash = path.lastIndexOf('/');
+    fd = Files().Open(slash < 0 ? "." : path.first(slash + 1).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return ReplaceByRename(file, text, false);
+  } else {
+    fd = CreateTemporary(path, name);
+    if (fd < 0) return Outcome::kInPlace;
+  }
+  const struct stat& old = file.Status();
+  // The new file gets the old one's permission bits and group, or the old one is kept.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
+      (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)) {
+    Discard(fd, name);
+    return Outcome::kInPlace;
+  }
+  // A failed sync or close means that the content may not be on the disk: the old file stays.
+  if (!WriteAllAt(fd, text, 0) || Files().Sync(fd) != 0) {
+    Discard(fd, name);
+    return Outcome::kFailed;
+  }
+  if (unnamed && !NameUnnamed(fd, path, name)) {
+    Discard(fd, {});
+    return ReplaceByRename(file, text, false);
+  }
+  if (Files().Close(fd) != 0) {
+    ::unlink(name.constData());
+    return Outcome::kFailed;
+  }
+  if (Files().Rename(name.constData(), path.constData()) == 0) return Outcome::kDone;
+  const int error = errno;
+  ::unlink(name.constData());
+  return error == EACCES || error == EPERM ? Outcome::kInPlace : Outcome::kFailed;
 }
 
 }  // namespace
 
-bool WriteInPlace(const QString& path, const QByteArray& old, const QByteArray& text) {
-  // O_NONBLOCK: should a FIFO have taken the file's place, the open does not wait for it.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool written = Overwrite(fd, old, text);
-  return ::close(fd) == 0 && written;
-}
-
-bool ReplaceFile(const QString& path, const QByteArray& old, const QByteArray& text) {
-  struct stat st {};
-  const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+bool ReplaceFile(LockedFile& file, const QByteArray& text) {
   // A renamed file would belong to this user, as a run through sudo would make it root's.
-  if (exists && st.st_uid != ::geteuid()) return WriteInPlace(path, old, text);
-  switch (ReplaceByRename(path, text, exists ? &st : nullptr)) {
-    case Outcome::kDone:
-      return true;
-    case Outcome::kInPlace:
-      return exists && WriteInPlace(path, old, text);
-    case Outcome::kFailed:
-      break;
+  Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
+  if (outcome == Outcome::kInPlace && file.Writable()) {
+    outcome = WriteInPlace(file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
   }
-  return false;
+  if (outcome != Outcome::kDone) return false;
+  file.Keep();
+  return true;
 }
 
 }  // namespace glyphmint

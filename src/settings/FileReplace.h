@@ -1,23 +1,21 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 namespace glyphmint {
 
-// Gives the file at path the content text in place of old, which it holds now (empty when
-// the file does not exist). Normally a temporary file in the same folder, synced to the
-// disk, takes the old file's place with its permission bits and group. The old file is
-// written over in place instead where that would change its owner (it belongs to another
-// user), where the folder refuses new files, and where it refuses the rename (a shared
-// folder with the sticky bit). False on failure; the file then holds what it held.
-bool ReplaceFile(const QString& path, const QByteArray& old, const QByteArray& text);
+class LockedFile;
 
-// Writes text over the existing regular file at path, which holds old. The room for the new
-// content is reserved before a byte changes, and the file is shortened only once the new
-// content is in place, so a full disk stops the write before it has changed anything; a write
-// that fails partway puts the old bytes back. Nothing is written when the file no longer
-// holds as many bytes as old.
-bool WriteInPlace(const QString& path, const QByteArray& old, const QByteArray& text);
+// Gives the locked file the content text in place of what it holds. Normally a new file in the
+// same folder, synced to the disk, takes the old file's place with its permission bits and
+// group; a failed write, sync or close of it leaves the old file as it was. Where the file
+// system can, the new file has no name until it is whole, so that a kill leaves nothing behind. The old file
+// is written over in place instead where a new one would change its owner (it belongs to
+// another user), where the folder refuses new files, and where it refuses the rename (a
+// shared folder with the sticky bit). In place, the room for the new content is taken first,
+// and the file, stopped between any two steps of the write, holds the old content or the new one, with
+// blank lines at most besides; a write or sync that fails puts the old content back. False on
+// failure, the file then holding what it held.
+bool ReplaceFile(LockedFile& file, const QByteArray& text);
 
 }  // namespace glyphmint

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFile>
-#include <QFileInfo>
 
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "settings/FileOpen.h"
 #include "settings/FileReplace.h"
+#include "settings/IniNames.h"
 
 namespace glyphmint {
 namespace {
@@ -24,52 +27,9 @@ QByteArrayView TrimBlanks(QByteArrayView text) {
 
 // A name or value as the file holds it: cut at its first NUL (the text ends there for the
 // file, as for any C string), in the 8-bit encoding, without blanks around it.
-QByteArray Narrow(const QString& text) { return TrimBlanks(TrimAtNull(text).toLocal8Bit()).toByteArray(); }
+QByteArray Narrow(const QString& text) { return TrimBlanks(ToNarrow(TrimAtNull(text))).toByteArray(); }
 
 bool HasLineBreak(QByteArrayView text) { return text.contains('\r') || text.contains('\n'); }
-
-// The file's bytes; empty when it does not exist; nothing when it cannot be used: not a
-// regular file (a directory, a device, a pipe), unreadable, or too large.
-std::optional<QByteArray> LoadFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return QByteArray();
-  if (!info.isFile() || info.size() > kMaxIniFileBytes) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // Read by the file's size, not by the limit, which would reserve the whole limit each time;
-  // the size is checked again in case the file grew meanwhile.
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError || bytes.size() > kMaxIniFileBytes) return std::nullopt;
-  return bytes;
-}
-
-bool IsAscii(QByteArrayView text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-// Tells a name in the file that is the wanted one, without regard to letter case. Two names of
-// ASCII characters only, the usual case, are compared byte by byte; any other pair goes
-// through the full Unicode comparison.
-class SameName {
- public:
-  explicit SameName(const QByteArray& wanted)
-      : narrow_(wanted), wide_(QString::fromLocal8Bit(wanted)), ascii_(IsAscii(wanted)) {}
-
-  bool operator()(QByteArrayView inFile) const {
-    if (ascii_ && IsAscii(inFile)) {
-      return inFile.size() == narrow_.size() && inFile.compare(narrow_, Qt::CaseInsensitive) == 0;
-    }
-    return QString::fromLocal8Bit(inFile).compare(wide_, Qt::CaseInsensitive) == 0;
-  }
-
- private:
-  QByteArray narrow_;
-  QString wide_;
-  bool ascii_;
-};
 
 // Where a key stands: in the first section of its name, the first key line of its name.
 struct KeyPlace {
@@ -136,9 +96,38 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
   return place;
 }
 
-// Text ending at a line end, so that what follows starts a line of its own.
+// Text ending at a line end, so that what follows starts a line of its own. A CR at the very
+// end already ends the last line for the reader (a file cut after it, or written so by hand):
+// it gets its LF, and the line keeps its bytes.
 void EndLine(QByteArray& text) {
-  if (!text.isEmpty() && !text.endsWith('\n')) text += "\r\n";
+  if (text.endsWith('\r')) {
+    text += '\n';
+  } else if (!text.isEmpty() && !text.endsWith('\n')) {
+    text += "\r\n";
+  }
+}
+
+bool CanBeStored(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) && !key.contains('=') &&
+         !key.startsWith('[');
+}
+
+// Sets the key in text as WriteIniString does in the file.
+void SetKey(QByteArray& text, const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+  const KeyPlace place = FindKey(text, section, key);
+  if (place.lineBegin >= 0) {
+    // The key keeps its line and the file's spelling of its name.
+    QByteArray line = text.first(place.lineBegin);
+    line += place.name;
+    text = line + '=' + value + "\r\n" + text.sliced(place.lineNext);
+  } else if (place.sectionFound) {
+    QByteArray head = text.first(place.insertAt);
+    EndLine(head);
+    text = head + key + '=' + value + "\r\n" + text.sliced(place.insertAt);
+  } else {
+    EndLine(text);
+    text += '[' + section + "]\r\n" + key + '=' + value + "\r\n";
+  }
 }
 
 }  // namespace
@@ -148,10 +137,10 @@ QString TrimAtNull(const QString& text) {
   return nul < 0 ? text : text.left(nul);
 }
 
-QString ReadIniString(const QString& file, const QString& section, const QString& key) {
-  const std::optional<QByteArray> text = LoadFile(file);
-  if (!text) return {};
-  const KeyPlace place = FindKey(*text, Narrow(section), Narrow(key));
+QByteArray ReadIniFile(const QString& file) { return ReadSmallFile(file).value_or(QByteArray()); }
+
+QString IniValue(const QByteArray& text, const QString& section, const QString& key) {
+  const KeyPlace place = FindKey(text, Narrow(section), Narrow(key));
   if (place.lineBegin < 0 || place.value.isEmpty()) return {};
 
   QString value = TrimAtNull(QString::fromLocal8Bit(place.value.first(qMin(place.value.size(), kMaxIniValueBytes))));
@@ -162,40 +151,35 @@ QString ReadIniString(const QString& file, const QString& section, const QString
   return value;
 }
 
-qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
+QString ReadIniString(const QString& file, const QString& section, const QString& key) {
+  return IniValue(ReadIniFile(file), section, key);
+}
+
+qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs) {
   const QByteArray sectionName = Narrow(section);
-  const QByteArray keyName = Narrow(key);
-  const QByteArray narrowValue = Narrow(value);
   // Such names and values would not read back as written, and could break other lines.
-  if (HasLineBreak(sectionName) || HasLineBreak(keyName) || HasLineBreak(narrowValue) || keyName.contains('=') ||
-      keyName.startsWith('[')) {
-    return -1;
+  std::vector<std::pair<QByteArray, QByteArray>> stored;
+  for (const auto& [key, value] : pairs) {
+    QByteArray keyName = Narrow(key);
+    QByteArray narrowValue = Narrow(value);
+    if (CanBeStored(sectionName, keyName, narrowValue)) stored.emplace_back(std::move(keyName), std::move(narrowValue));
   }
+  const qint16 status = static_cast<qsizetype>(stored.size()) == pairs.size() ? 0 : -1;
+  if (stored.empty()) return status;
 
-  const std::optional<QByteArray> old = LoadFile(file);
-  if (!old) return -1;
-  const KeyPlace place = FindKey(*old, sectionName, keyName);
+  const std::unique_ptr<LockedFile> locked = LockedFile::Open(file);
+  if (!locked) return -1;
+  QByteArray text = locked->Bytes();
+  for (const auto& [key, value] : stored) SetKey(text, sectionName, key, value);
+  // A key that already holds the value leaves the file untouched; a file that would pass the
+  // limit is left as it is, so that it stays readable.
+  if (text == locked->Bytes()) return status;
+  if (text.size() > kMaxIniFileBytes || !ReplaceFile(*locked, text)) return -1;
+  return status;
+}
 
-  QByteArray text;
-  if (place.lineBegin >= 0) {
-    // The key keeps its line and the file's spelling of its name.
-    text = old->first(place.lineBegin);
-    text += place.name;
-    text += '=' + narrowValue + "\r\n";
-    text += old->sliced(place.lineNext);
-  } else if (place.sectionFound) {
-    text = old->first(place.insertAt);
-    EndLine(text);
-    text += keyName + '=' + narrowValue + "\r\n";
-    text += old->sliced(place.insertAt);
-  } else {
-    text = *old;
-    EndLine(text);
-    text += '[' + sectionName + "]\r\n" + keyName + '=' + narrowValue + "\r\n";
-  }
-  // A key that already holds the value leaves the file untouched.
-  if (text == *old) return 0;
-  return ReplaceFile(file, *old, text) ? 0 : -1;
+qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
+  return WriteIniStrings(file, section, {{key, value}});
 }
 
 }  // namespace glyphmint

@@ -1,10 +1,12 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LengthRule.h"
 #include "settings/IniFile.h"
@@ -16,10 +18,11 @@ QString UserName;
 
 namespace {
 
-QString Read(const char* key) { return ReadIniString(IniFilePath, UserName, QLatin1String(key)); }
+// The settings file as the last LoadSettings read it: one read per load, whatever the number
+// of keys, and LoadPlace alone places the window again without reading the file.
+QByteArray g_loaded;
 
-// The status is not looked at: a failed write only means that this run's settings are lost.
-void Write(const char* key, const QString& value) { WriteIniString(IniFilePath, UserName, QLatin1String(key), value); }
+QString Read(const char* key) { return IniValue(g_loaded, UserName, QLatin1String(key)); }
 
 // A place in twips as decimal text: "." as separator whatever the locale, no exponent, and
 // just as many digits as give the same number back ("600", "-15", "12.5").
@@ -41,6 +44,19 @@ std::optional<float> ReadPlace(const char* key) {
   return value;
 }
 
+// Whether some part of the title bar of a window placed at top, left lies on a screen, so
+// that the user can reach it and drag the window; a frame not yet known counts as one twip.
+bool TitleBarReachable(const SettingsWindow& window, float top, float left) {
+  const float right = left + window.Width();
+  const float bottom = top + std::max(window.TitleBarHeight(), 1.0f);
+  const std::vector<TwipsArea> screens = window.ScreenAreas();
+  // Without a screen to ask there is nothing to check against.
+  if (screens.empty()) return true;
+  return std::any_of(screens.begin(), screens.end(), [&](const TwipsArea& s) {
+    return left < s.left + s.width && right > s.left && top < s.top + s.height && bottom > s.top;
+  });
+}
+
 QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? "On" : "Off"); }
 
 }  // namespace
@@ -59,15 +75,27 @@ void LoadPlace(SettingsWindow& window) {
     window.SetState(WindowState::Normal);
     // A place beyond the work area, or none, centres the window; the work area's own offset
     // is not added.
-    const std::optional<float> top = ReadPlace("Top");
-    window.SetTop(!top || *top > areaHeight ? (areaHeight - window.Height()) / 2 : *top);
-    const std::optional<float> left = ReadPlace("Left");
-    window.SetLeft(!left || *left > areaWidth ? (areaWidth - window.Width()) / 2 : *left);
+    const float centredTop = (areaHeight - window.Height()) / 2;
+    const float centredLeft = (areaWidth - window.Width()) / 2;
+    const std::optional<float> savedTop = ReadPlace("Top");
+    const std::optional<float> savedLeft = ReadPlace("Left");
+    float top = !savedTop || *savedTop > areaHeight ? centredTop : *savedTop;
+    float left = !savedLeft || *savedLeft > areaWidth ? centredLeft : *savedLeft;
+    // A place whose title bar lies on no screen (a monitor since removed, a damaged file)
+    // would leave the window out of the user's reach: it is centred as one beyond the work
+    // area is. Any other place is used as saved, partly off the screens included.
+    if (!TitleBarReachable(window, top, left)) {
+      top = centredTop;
+      left = centredLeft;
+    }
+    window.SetTop(top);
+    window.SetLeft(left);
   }
   // Any other state text leaves state and place as they are.
 }
 
 void LoadSettings(SettingsWindow& window) {
+  g_loaded = ReadIniFile(IniFilePath);
   LoadPlace(window);
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
@@ -91,6 +119,12 @@ void LoadSettings(SettingsWindow& window) {
 }
 
 void SaveSettings(const SettingsWindow& window) {
+  // The keys in their order, written at the end in one go.
+  IniPairs pairs;
+  const auto Write = [&pairs](const char* key, const QString& value) {
+    pairs.emplace_back(QLatin1String(key), value);
+  };
+
   const WindowState state = window.State();
   if (state == WindowState::Maximized) {
     Write("Window", QLatin1String("Maximized"));
@@ -98,10 +132,14 @@ void SaveSettings(const SettingsWindow& window) {
     Write("Window", QLatin1String("Minimized"));
   } else {
     // Only the normal state writes the place, so a maximized or minimized close keeps the
-    // place of an earlier normal one.
+    // place of an earlier normal one. Where the platform does not tell the window's place,
+    // the file keeps the place it has: a guess written there would move the window on the
+    // next start on a platform that does.
     Write("Window", QLatin1String("Normal"));
-    Write("Top", PlaceText(window.Top()));
-    Write("Left", PlaceText(window.Left()));
+    if (window.PlaceKnown()) {
+      Write("Top", PlaceText(window.Top()));
+      Write("Left", PlaceText(window.Left()));
+    }
   }
   Write("Length", QString::fromStdString(window.LengthText()));
 
@@ -116,6 +154,9 @@ void SaveSettings(const SettingsWindow& window) {
     if (mark->Value() == kChecked) marks += QString::fromStdString(mark->Tag());
   }
   Write("Mark", marks);
+
+  // The status is not looked at: a failed write only means that this run's settings are lost.
+  WriteIniStrings(IniFilePath, UserName, pairs);
 }
 
 }  // namespace glyphmint

@@ -12,16 +12,17 @@ extern QString IniFilePath;
 extern QString UserName;
 
 // Applies the saved settings to the window: state and place (checked against and centred in
-// the work area), the length text and the class and mark switches. Boxes are only ever
-// checked, never cleared; a missing key leaves its part of the window as it is, except the
-// place (centred) and the length ("8").
+// the work area, and centred too when its title bar would lie on no screen), the length text
+// and the class and mark switches. Boxes are only ever checked, never cleared; a missing key
+// leaves its part of the window as it is, except the place (centred) and the length ("8").
 void LoadSettings(SettingsWindow& window);
 
-// The first part of LoadSettings alone: the saved state and place.
+// The first part of LoadSettings alone: the saved state and place, as the last LoadSettings
+// read them (the file is not read again).
 void LoadPlace(SettingsWindow& window);
 
-// Writes the window's state (and its place when in the normal state), the length text and the
-// switches to the settings file. Failures are not reported.
+// Writes the window's state (and its place when in the normal state and the platform tells
+// it), the length text and the switches to the settings file. Failures are not reported.
 void SaveSettings(const SettingsWindow& window);
 
 }  // namespace glyphmint

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Switches.h"
 
 namespace glyphmint {
 
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// A rectangle in twips, in the same coordinates as the window's Top and Left.
+struct TwipsArea {
+  float left = 0;
+  float top = 0;
+  float width = 0;
+  float height = 0;
+};
 
 // What the settings load and save read and set on the main window. Places and sizes are
 // in twips, of the window's outer frame, measured from the screen's top-left corner.
@@ -22,6 +31,14 @@ class SettingsWindow {
   virtual float Height() const = 0;
   virtual void SetTop(float twips) = 0;
   virtual void SetLeft(float twips) = 0;
+
+  // False where the platform does not tell a program where its window is (Wayland): Top and
+  // Left then say nothing of the window's real place.
+  virtual bool PlaceKnown() const = 0;
+  // Every screen's whole area, and the height of the window's title bar (the frame above its
+  // client area, or an estimate of it), for the check that a saved place can be reached.
+  virtual std::vector<TwipsArea> ScreenAreas() const = 0;
+  virtual float TitleBarHeight() const = 0;
 
   // The desktop's work area (what task bars and docks leave free) in twips; false when there
   // is no screen to ask, the outputs then left as they were.

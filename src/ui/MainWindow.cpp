@@ -1,23 +1,35 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
+#include <QStyle>
 
 #include "core/AppInfo.h"
+#include "core/Chars.h"
+#include "core/MessageBox.h"
+#include "core/Random.h"
 #include "core/Twips.h"
 #include "settings/Settings.h"
 #include "ui/AboutBox.h"
 #include "ui/Clipboard.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
+// The window's place and size as the settings see them (its frame, and the work area they
+// centre it in) are twips of one screen, the primary one, whose work area the desktop's is:
+// one scale for the whole desktop, whichever screen the window is on.
+static double DesktopTwipsPerPixel(Qt::Orientation direction) {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return TwipsPerPixelAt(0);
+  return TwipsPerPixelAt(direction == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
+}
 
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -45,13 +57,7 @@ void frmMain::ConnectHandlers() {
   connect(cmdAbout, &QPushButton::clicked, this, &frmMain::cmdAbout_Click);
   connect(txtLength, &QLineEdit::textChanged, this, &frmMain::txtLength_Change);
   connect(txtResult, &ResultBox::gotFocus, this, &frmMain::txtResult_GotFocus);
-
-  connect(qApp, &QGuiApplication::commitDataRequest, this, &frmMain::CommitSessionData);
-  // Ending the session after the question was answered, or any other quit of the
-  // application, still unloads the window and so writes the settings.
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-    if (!unloaded_) Form_Unload();
-  });
+  ConnectEndHandlers();
 }
 
 void frmMain::Form_Load() {
@@ -61,7 +67,6 @@ void frmMain::Form_Load() {
   chars_ = std::make_unique<clsChars>(switches_, services_.random);
   if (!AnyClassChecked(switches_)) chars_->SetDefaultChars();
   lblLength->setText(QStringLiteral("文字数(%1～%2)").arg(kMinLength).arg(kMaxLength));
-  txtLength->setAccessibleName(lblLength->text());
   if (LengthText().empty()) SetLengthText(kDefaultLengthText);
   cmdCreate_Click();
   PasswordUnsaved = false;
@@ -74,13 +79,12 @@ void frmMain::Form_Load() {
   saveDialog_.SetCancelError(false);
   const QRect box = txtLength->geometry();
   const int shown = ReadWholeNumber(LengthText()).value_or(kMinLength);
-  lengthSpin_.Create(this, txtLength, kMinLength, kMaxLength, shown, 0, 0, false, false, false, box.left(),
-                     box.top(), Px(255), box.height());
+  lengthSpin_.Create({.hwndParent = this, .hwndBuddy = txtLength, .nMin = kMinLength, .nMax = kMaxLength,
+                      .nPos = shown, .iLR = 0, .iVH = 0, .bHex = false, .bThousands = false, .bWrap = false,
+                      .Left = box.left(), .Top = box.top(), .Width = Px(255), .Height = box.height()});
   if (lengthSpin_.hwnd() != nullptr) ApplyWindowLook(lengthSpin_.hwnd());
   chkU->setFocus();
 }
-
-frmAbout* frmMain::AboutBox() { return about_; }
 
 frmAbout* frmMain::LoadAboutBox() {
   if (about_ == nullptr) {
@@ -121,8 +125,10 @@ void frmMain::txtResult_GotFocus() { txtResult->selectAll(); }
 
 void frmMain::Form_QueryUnload(int& Cancel) {
   if (!PasswordUnsaved) return;
+  asking_ = true;
   const int answer = services_.messages.Show("作成したパスワードを保存していません。\r\n終了しますか?",
                                              mb::kOkCancel | mb::kIconNone, kAppTitle);
+  asking_ = false;
   if (answer == mb::kIdCancel) Cancel = 1;
 }
 
@@ -133,35 +139,6 @@ void frmMain::Form_Unload() {
   SaveSettings();
   delete about_;
   about_ = nullptr;
-}
-
-void frmMain::closeEvent(QCloseEvent* event) {
-  if (unloaded_) {
-    event->accept();
-    return;
-  }
-  int cancel = 0;
-  Form_QueryUnload(cancel);
-  if (cancel != 0) {
-    event->ignore();
-    return;
-  }
-  Form_Unload();
-  event->accept();
-}
-
-void frmMain::CommitSessionData(QSessionManager& manager) {
-  if (unloaded_ || !PasswordUnsaved) return;
-  if (!manager.allowsInteraction()) return;
-  int cancel = 0;
-  Form_QueryUnload(cancel);
-  manager.release();
-  if (cancel != 0) {
-    manager.cancel();
-    return;
-  }
-  // The user agreed to quit without saving: do not ask again when the session ends.
-  PasswordUnsaved = false;
 }
 
 void frmMain::moveEvent(QMoveEvent* event) {
@@ -198,17 +175,6 @@ void frmMain::LoadSettings() { glyphmint::LoadSettings(*this); }
 
 void frmMain::SaveSettings() { glyphmint::SaveSettings(*this); }
 
-// The window's place and size as the settings see them: its frame, in twips of its screen.
-double frmMain::TwipsPerPixelX() const {
-  const QScreen* s = screen();
-  return TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchX() : 0);
-}
-
-double frmMain::TwipsPerPixelY() const {
-  const QScreen* s = screen();
-  return TwipsPerPixelAt(s != nullptr ? s->logicalDotsPerInchY() : 0);
-}
-
 WindowState frmMain::State() const {
   const Qt::WindowStates s = windowState();
   if (s & Qt::WindowMinimized) return WindowState::Minimized;
@@ -224,20 +190,45 @@ void frmMain::SetState(WindowState state) {
   }
 }
 
-float frmMain::Top() const { return TwipsFromPixels(pos().y(), TwipsPerPixelY()); }
-float frmMain::Left() const { return TwipsFromPixels(pos().x(), TwipsPerPixelX()); }
-float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), TwipsPerPixelX()); }
-float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), TwipsPerPixelY()); }
-void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, TwipsPerPixelY())); }
-void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, TwipsPerPixelX()), pos().y()); }
+float frmMain::Top() const { return TwipsFromPixels(pos().y(), DesktopTwipsPerPixel(Qt::Vertical)); }
+float frmMain::Left() const { return TwipsFromPixels(pos().x(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Width() const { return TwipsFromPixels(frameGeometry().width(), DesktopTwipsPerPixel(Qt::Horizontal)); }
+float frmMain::Height() const { return TwipsFromPixels(frameGeometry().height(), DesktopTwipsPerPixel(Qt::Vertical)); }
+void frmMain::SetTop(float twips) { move(pos().x(), PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Vertical))); }
+void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPerPixel(Qt::Horizontal)), pos().y()); }
+
+bool frmMain::PlaceKnown() const {
+  // A Wayland compositor tells a client nothing of its window's place: pos() there is only
+  // the offset of Qt's own title bar, or 0, 0.
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+std::vector<TwipsArea> frmMain::ScreenAreas() const {
+  const double across = DesktopTwipsPerPixel(Qt::Horizontal);
+  const double down = DesktopTwipsPerPixel(Qt::Vertical);
+  std::vector<TwipsArea> areas;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect r = s->geometry();
+    areas.push_back({TwipsFromPixels(r.left(), across), TwipsFromPixels(r.top(), down),
+                     TwipsFromPixels(r.width(), across), TwipsFromPixels(r.height(), down)});
+  }
+  return areas;
+}
+
+float frmMain::TitleBarHeight() const {
+  // Until a window manager has framed the window (and where none does) the style's height of
+  // a title bar stands in for the frame's.
+  const int framed = geometry().top() - pos().y();
+  const int pixels = framed > 0 ? framed : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return TwipsFromPixels(pixels, DesktopTwipsPerPixel(Qt::Vertical));
+}
 
 bool frmMain::WorkAreaTwips(float& width, float& height) const {
-  // The desktop's work area is the primary screen's.
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary == nullptr) return false;
-  const QRect area = primary->availableGeometry();
-  width = TwipsFromPixels(area.width(), TwipsPerPixelAt(primary->logicalDotsPerInchX()));
-  height = TwipsFromPixels(area.height(), TwipsPerPixelAt(primary->logicalDotsPerInchY()));
+  const QScreen* desktop = QGuiApplication::primaryScreen();
+  if (desktop == nullptr) return false;
+  const QRect area = desktop->availableGeometry();
+  width = TwipsFromPixels(area.width(), DesktopTwipsPerPixel(Qt::Horizontal));
+  height = TwipsFromPixels(area.height(), DesktopTwipsPerPixel(Qt::Vertical));
   return true;
 }
 

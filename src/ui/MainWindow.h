@@ -4,16 +4,11 @@
 #include <array>
 #include <memory>
 
-#include "core/Chars.h"
 #include "core/Generator.h"
-#include "core/MessageBox.h"
-#include "core/Random.h"
+#include "core/Switches.h"
 #include "passwordfile/CommonDialog.h"
-#include "passwordfile/PasswordFileIo.h"
 #include "passwordfile/PasswordSave.h"
 #include "settings/SettingsWindow.h"
-#include "ui/SwitchCheckBox.h"
-#include "ui/TextBoxes.h"
 #include "ui/UpDown.h"
 
 class QGroupBox;
@@ -24,6 +19,13 @@ class QSessionManager;
 namespace glyphmint {
 
 class ClipboardService;
+class LengthBox;
+class MessageBoxService;
+class PasswordFileIo;
+class RandomSource;
+class ResultBox;
+class SwitchCheckBox;
+class clsChars;
 class frmAbout;
 
 // What the main window reaches of the platform.
@@ -51,9 +53,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   // Runs once, before the window is first shown.
   void Form_Load();
 
-  // The about box: loaded when About is first pressed (it is not needed to show the window,
-  // so the start does not wait for it), and again after its close button unloaded it.
-  frmAbout* AboutBox();
+  // The about box, a child of the window: loaded when About is first pressed (it is not
+  // needed to show the window, so the start does not wait for it), and again after its close
+  // button unloaded it.
   frmAbout* LoadAboutBox();
 
   bool PasswordUnsaved = false;
@@ -75,9 +77,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   QPushButton* cmdAbout;
   QGroupBox* frameMarks;
 
-  const clsChars* Chars() const { return chars_.get(); }
-  const CUpDown32& LengthSpin() const { return lengthSpin_; }
-
   // SettingsWindow
   WindowState State() const override;
   void SetState(WindowState state) override;
@@ -87,6 +86,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   float Height() const override;
   void SetTop(float twips) override;
   void SetLeft(float twips) override;
+  bool PlaceKnown() const override;
+  std::vector<TwipsArea> ScreenAreas() const override;
+  float TitleBarHeight() const override;
   bool WorkAreaTwips(float& width, float& height) const override;
   const SwitchSet& Switches() const override { return switches_; }
 
@@ -104,7 +106,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
 
   // SaveHost
   cCommonDlg& SaveDialog() override { return saveDialog_; }
-  const cCommonDlg& SaveDialog() const { return saveDialog_; }
   QString ResultText() const override;
   QDateTime Now() const override;
   PasswordFileIo& PasswordFile() override { return services_.passwordFile; }
@@ -113,11 +114,13 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void BuildControls();
   void ConnectHandlers();
+  void ConnectEndHandlers();
 
   void cmdCreate_Click();
   void cmdCopy_Click();
@@ -131,9 +134,6 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   void SaveSettings();
   void CommitSessionData(QSessionManager& manager);
 
-  double TwipsPerPixelX() const;
-  double TwipsPerPixelY() const;
-
   MainWindowServices services_;
   SwitchSet switches_;
   std::unique_ptr<clsChars> chars_;
@@ -145,6 +145,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   bool placeAwaitsFrame_ = false;
   QPoint placedAt_;
   bool unloaded_ = false;
+  // The close question is on the screen.
+  bool asking_ = false;
 };
 
 }  // namespace glyphmint

@@ -1,19 +1,21 @@
 // The main window's layout: every control with its kind, text, tooltip, font, place and size,
-// and the focus order. The style and the fonts are those of WindowLook.h.
+// and the focus order. The style is that of WindowLook.h, the fonts those of WindowFonts.h.
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "core/AppInfo.h"
+#include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
 #include "ui/MainWindow.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
 #include "ui/TwipsRect.h"
+#include "ui/WindowFonts.h"
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
 namespace {
-
-QString U8(const char* text) { return QString::fromUtf8(text); }
 
 struct MarkBox {
   char tag;  // the mark the box enables
@@ -86,10 +88,10 @@ void frmMain::BuildControls() {
   frameMarks->setObjectName(QStringLiteral("frameMarks"));
   place(frameMarks, 120, 1185, 3375, 2670);
 
-  chkU = new SwitchCheckBox(U8("英大文字(&U)"), {}, this);
-  chkL = new SwitchCheckBox(U8("英小文字(&L)"), {}, this);
-  chkN = new SwitchCheckBox(U8("数字(&N)"), {}, this);
-  chkM = new SwitchCheckBox(U8("記号(&M)"), {}, this);
+  chkU = new SwitchCheckBox(QStringLiteral("英大文字(&U)"), {}, this);
+  chkL = new SwitchCheckBox(QStringLiteral("英小文字(&L)"), {}, this);
+  chkN = new SwitchCheckBox(QStringLiteral("数字(&N)"), {}, this);
+  chkM = new SwitchCheckBox(QStringLiteral("記号(&M)"), {}, this);
   chkM->setTristate(true);
   place(chkU, 240, 120, 1335, 180);
   place(chkL, 240, 480, 1335, 180);
@@ -102,12 +104,13 @@ void frmMain::BuildControls() {
 
   for (int i = 0; i < kMarkCount; ++i) {
     const auto idx = static_cast<std::size_t>(i);
-    auto* box = new SwitchCheckBox(U8(kMarkBoxes[idx].text), std::string(1, kMarkBoxes[idx].tag), frameMarks);
+    const MarkBox& mark = kMarkBoxes[idx];
+    auto* box = new SwitchCheckBox(QString::fromUtf8(mark.text), std::string(1, mark.tag), frameMarks);
     box->setObjectName(QStringLiteral("chkMD_%1").arg(i));
-    box->setToolTip(U8(kMarkBoxes[idx].tooltip));
+    box->setToolTip(QString::fromUtf8(mark.tooltip));
     box->setAccessibleName(box->toolTip());  // what a screen reader says for "！" and the rest
     // Boxes 0 and 8 ("！" and "）") are 615 twips wide, the rest 495, as the window has always
-    // been laid out; every caption fits either width, so the wider two only click wider.
+    // been laid out; every caption fits either width, so the wider two only take clicks wider.
     const int width = (i == 0 || i == 8) ? 615 : 495;
     place(box, kMarkColumnLefts[idx / 8], kMarkRowTops[idx % 8], width, 180);
     chkMD[idx] = box;
@@ -124,24 +127,27 @@ void frmMain::BuildControls() {
   txtLength->setFont(LengthBoxFont());
   place(txtLength, 3075, 75, 705, 330);
 
-  lblResult = new QLabel(U8("作成したパスワード"), this);
+  lblResult = new QLabel(QStringLiteral("作成したパスワード"), this);
   lblResult->setObjectName(QStringLiteral("lblResult"));
   place(lblResult, 1635, 585, 1515, 225);
 
   txtResult = new ResultBox(this);
   txtResult->setObjectName(QStringLiteral("txtResult"));
   txtResult->setFont(ResultBoxFont());
-  txtResult->setAccessibleName(lblResult->text());
   txtResult->document()->setDocumentMargin(1);
   txtResult->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtResult->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   place(txtResult, 1635, 810, 2790, 390);
 
+  // A screen reader names each text box by its label (which has no access key of its own).
+  lblLength->setBuddy(txtLength);
+  lblResult->setBuddy(txtResult);
+
   auto button = [&](const char* name, const char* text, int top, const char* tooltip) {
-    auto* b = new QPushButton(U8(text), this);
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(true);  // Enter presses the button that has the focus
-    if (tooltip != nullptr) b->setToolTip(U8(tooltip));
+    if (tooltip != nullptr) b->setToolTip(QString::fromUtf8(tooltip));
     place(b, 3600, top, 840, 375);
     return b;
   };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "ui/AccessKeys.h"
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
@@ -36,17 +37,24 @@ class Box final : public QMessageBox {
 };
 
 struct ButtonSpec {
-  QMessageBox::StandardButton button;
+  const char* text;
   int result;
 };
 
+// The buttons in the words and with the access keys that Japanese desktops give them; no
+// button carries an icon, whatever the desktop's style puts on its own standard buttons.
+constexpr ButtonSpec kOk{"OK(&O)", mb::kIdOk};
+constexpr ButtonSpec kCancel{"キャンセル(&C)", mb::kIdCancel};
+constexpr ButtonSpec kAbort{"中止(&A)", mb::kIdAbort};
+constexpr ButtonSpec kRetry{"再試行(&R)", mb::kIdRetry};
+constexpr ButtonSpec kIgnore{"無視(&I)", mb::kIdIgnore};
+
 std::vector<ButtonSpec> ButtonsFor(int style) {
   switch (style & mb::kButtonMask) {
-    case mb::kOkCancel: return {{QMessageBox::Ok, mb::kIdOk}, {QMessageBox::Cancel, mb::kIdCancel}};
-    case mb::kAbortRetryIgnore:
-      return {{QMessageBox::Abort, mb::kIdAbort}, {QMessageBox::Retry, mb::kIdRetry}, {QMessageBox::Ignore, mb::kIdIgnore}};
-    case mb::kRetryCancel: return {{QMessageBox::Retry, mb::kIdRetry}, {QMessageBox::Cancel, mb::kIdCancel}};
-    default: return {{QMessageBox::Ok, mb::kIdOk}};
+    case mb::kOkCancel: return {kOk, kCancel};
+    case mb::kAbortRetryIgnore: return {kAbort, kRetry, kIgnore};
+    case mb::kRetryCancel: return {kRetry, kCancel};
+    default: return {kOk};
   }
 }
 
@@ -71,11 +79,10 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   std::vector<QPushButton*> buttons;
   QPushButton* escape = nullptr;
   for (const ButtonSpec& entry : specs) {
-    // The standard button carries the desktop's words for it; in one role with all the
-    // others, the box keeps the buttons in this order (its layout sorts them by role).
-    QPushButton* b = box.addButton(entry.button);
-    box.removeButton(b);
-    box.addButton(b, QMessageBox::AcceptRole);
+    // In one role with all the others, the box keeps the buttons in this order (its layout
+    // sorts them by role).
+    QPushButton* b = box.addButton(QString::fromUtf8(entry.text), QMessageBox::AcceptRole);
+    ClickAtOnceOnAccessKey(b);
     buttons.push_back(b);
     if (entry.result == mb::kIdCancel || specs.size() == 1) escape = b;
   }

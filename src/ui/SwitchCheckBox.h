@@ -8,7 +8,8 @@ namespace glyphmint {
 
 // A check box that is one of the character switches. The switch value is the box's own
 // state (0 cleared, 1 checked, 2 mixed); every change of it, by a click or by code, runs
-// the switch's click rule at once. A user's click never produces the mixed state.
+// the switch's click rule at once. A user's click never produces the mixed state, and a click
+// anywhere on the box's area toggles it, not only on its square and caption.
 class SwitchCheckBox final : public QCheckBox, public CharSwitch {
   Q_OBJECT
 
@@ -21,6 +22,7 @@ class SwitchCheckBox final : public QCheckBox, public CharSwitch {
   void SetClickRule(ClickRule rule) override { rule_ = std::move(rule); }
 
  protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   void nextCheckState() override;
   void checkStateSet() override;
 

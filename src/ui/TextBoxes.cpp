@@ -1,11 +1,30 @@
 #include "ui/TextBoxes.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextBlock>
 
 namespace glyphmint {
+
+LengthBox::LengthBox(QWidget* parent) : QLineEdit(parent) { setAttribute(Qt::WA_InputMethodEnabled, false); }
+
+QVariant LengthBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImEnabled) return false;
+  return QLineEdit::inputMethodQuery(query);
+}
+
+void LengthBox::inputMethodEvent(QInputMethodEvent* event) {
+  // No composition is shown; of a committed text only its digits go in, as ASCII digits.
+  QString digits;
+  for (const QChar c : event->commitString()) {
+    if (c >= u'0' && c <= u'9') digits.append(c);
+    if (c >= u'\uFF10' && c <= u'\uFF19') digits.append(QChar(u'0' + (c.unicode() - 0xFF10)));
+  }
+  if (!digits.isEmpty()) insert(digits);
+  event->accept();
+}
 
 void LengthBox::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();

@@ -9,14 +9,21 @@ namespace glyphmint {
 // the window (they press Create and Exit); other control characters, which Ctrl with a
 // letter produces, are discarded, so Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z do nothing here.
 // Editing keys (Delete, Shift+Delete, Home, End, the arrows) work as in any text box.
+// The box takes no input-method composition: digits need none, and with the input method
+// off for the box the keys arrive as typed digits in every mode of it (a Japanese mode
+// included), and Enter reaches the window. Text that an input method commits all the same
+// is filtered as typed text, its full-width digits taken as the digits they are.
 class LengthBox final : public QLineEdit {
   Q_OBJECT
 
  public:
-  explicit LengthBox(QWidget* parent) : QLineEdit(parent) {}
+  explicit LengthBox(QWidget* parent);
+
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
 // The result box: multi-line, at most kMaxChars characters however text arrives (typed,

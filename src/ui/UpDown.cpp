@@ -9,18 +9,18 @@
 
 namespace glyphmint {
 
-bool CUpDown32::Create(QWidget* hwndParent, QLineEdit* hwndBuddy, int nMin, int nMax, int nPos, short iLR,
-                       short iVH, bool bHex, bool bThousands, bool bWrap, int Left, int Top, int Width,
-                       int Height) {
+bool CUpDown32::Create(const UpDownParams& p) {
   Destroy();
-  if (hwndParent == nullptr) return false;
-  auto* control = new UpDownControl(hwndParent, hwndBuddy, nMin, nMax, nPos, iVH != 0, bHex, bThousands, bWrap);
-  control->setGeometry(Left, Top, Width, Height);
+  if (p.hwndParent == nullptr) return false;
+  QLineEdit* hwndBuddy = p.hwndBuddy;
+  auto* control =
+      new UpDownControl(p.hwndParent, hwndBuddy, p.nMin, p.nMax, p.nPos, p.iVH != 0, p.bHex, p.bThousands, p.bWrap);
+  control->setGeometry(p.Left, p.Top, p.Width, p.Height);
   if (hwndBuddy != nullptr) {
     // Align to the buddy: as tall as it, at its edge, the buddy giving up the width.
     const QRect box = hwndBuddy->geometry();
-    const int width = qMin(Width, box.width() - 1);
-    if (iLR == 0) {
+    const int width = qMin(p.Width, box.width() - 1);
+    if (p.iLR == 0) {
       control->setGeometry(box.right() + 1 - width, box.top(), width, box.height());
       hwndBuddy->setGeometry(box.left(), box.top(), box.width() - width, box.height());
     } else {
@@ -62,6 +62,9 @@ UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max
   QToolButton* second = horizontal ? up_ : down_;
   up_->setArrowType(horizontal ? Qt::RightArrow : Qt::UpArrow);
   down_->setArrowType(horizontal ? Qt::LeftArrow : Qt::DownArrow);
+  // What a screen reader says for the arrows, whichever way they point.
+  up_->setAccessibleName(QStringLiteral("増やす"));
+  down_->setAccessibleName(QStringLiteral("減らす"));
   for (QToolButton* b : {first, second}) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);  // holding an arrow keeps stepping

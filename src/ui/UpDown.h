@@ -8,6 +8,21 @@ class QToolButton;
 
 namespace glyphmint {
 
+// What CUpDown32::Create is given, named as the platform's up-down control names it.
+struct UpDownParams {
+  QWidget* hwndParent = nullptr;  // the window that holds the control
+  QLineEdit* hwndBuddy = nullptr;  // the text box it steps, or none
+  int nMin = 0;  // lowest position
+  int nMax = 0;  // highest position
+  int nPos = 0;  // first position
+  short iLR = 0;  // 0: at the buddy's right edge; else at its left edge
+  short iVH = 0;  // 0: up and down arrows; else left and right arrows
+  bool bHex = false;  // positions shown in hexadecimal
+  bool bThousands = false;  // thousands grouped in the shown number
+  bool bWrap = false;  // wrapping from one end of the range to the other
+  int Left = 0, Top = 0, Width = 0, Height = 0;  // the first rectangle
+};
+
 // An up-down (spin) control bound to a text box, its buddy. It sits at the buddy's right
 // (or left) edge, as tall as the buddy, which gives up the control's width. Each step starts
 // from the number the buddy shows, stays within the range unless wrapping is asked for and
@@ -19,10 +34,9 @@ class CUpDown32 {
   CUpDown32& operator=(const CUpDown32&) = delete;
   ~CUpDown32() { Destroy(); }
 
-  // Makes the control; true when it was made. Left, Top, Width and Height are the first
-  // rectangle, which the alignment to the buddy replaces at once (Width is kept).
-  bool Create(QWidget* hwndParent, QLineEdit* hwndBuddy, int nMin, int nMax, int nPos, short iLR, short iVH,
-              bool bHex, bool bThousands, bool bWrap, int Left, int Top, int Width, int Height);
+  // Makes the control; true when it was made. The first rectangle is replaced at once by the
+  // alignment to the buddy, which keeps only its width.
+  bool Create(const UpDownParams& params);
   void Destroy();
 
   QWidget* hwnd() const { return hwnd_; }

@@ -58,8 +58,9 @@ class GeneratorTest : public ::testing::Test {
 };
 
 TEST_F(GeneratorTest, LengthTextIsNormalisedWithTheRightMessages) {
-  const std::string large = std::string(kMsgLengthTooLarge) + "12" + kMsgLengthSuffix;
-  const std::string small = std::string(kMsgLengthTooSmall) + "5" + kMsgLengthSuffix;
+  // The texts as the user reads them, joined from their parts without separators.
+  const std::string large = "文字数の指定が大きすぎます。12文字で生成します";
+  const std::string small = "文字数の指定が小さすぎます。5文字で生成します";
   struct Case {
     const char* in;
     std::string message;  // empty: no message
@@ -145,7 +146,7 @@ TEST_F(GeneratorTest, NothingEnabledReloadsTheSavedSelectionAndLength) {
   };
   cmdCreate_Click(host, chars);
   ASSERT_EQ(host.box.calls.size(), 1u);
-  EXPECT_EQ(host.box.calls[0].text, kMsgNoCharsSelected);
+  EXPECT_EQ(host.box.calls[0].text, "使用する文字が指定されていません。以前の設定で生成します。");
   EXPECT_EQ(host.box.calls[0].style, mb::kOk);
   EXPECT_EQ(host.loads, 1);
   EXPECT_EQ(host.result.size(), 6u);

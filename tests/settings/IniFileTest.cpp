@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/FileOpen.h"
 #include "support/FileSizeLimit.h"
 
 namespace glyphmint {

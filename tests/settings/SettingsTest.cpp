@@ -15,6 +15,7 @@
 #include "core/LengthRule.h"
 #include "core/Switches.h"
 #include "settings/IniFile.h"
+#include "support/FakeFiles.h"
 #include "support/PlainSwitches.h"
 
 namespace glyphmint {
@@ -47,6 +48,9 @@ class FakeWindow final : public SettingsWindow {
     left = twips;
     ++placeSets;
   }
+  bool PlaceKnown() const override { return placeKnown; }
+  std::vector<TwipsArea> ScreenAreas() const override { return screens; }
+  float TitleBarHeight() const override { return titleBar; }
   bool WorkAreaTwips(float& w, float& h) const override {
     if (!area) return false;
     w = area->first;
@@ -76,6 +80,10 @@ class FakeWindow final : public SettingsWindow {
   float width = 4000;
   float height = 3000;
   std::optional<std::pair<float, float>> area = std::pair(12000.0f, 9000.0f);  // nothing: no screen
+  // One screen, of which a dock at the right and a panel at the bottom take 600 twips each.
+  std::vector<TwipsArea> screens = {{0, 0, 12600, 9600}};
+  float titleBar = 300;
+  bool placeKnown = true;
   std::string length;
   std::vector<std::string> lengthGiven;  // every text the box was given
   int stateSets = 0;
@@ -193,7 +201,7 @@ TEST_F(SettingsTest, APlaceBeyondTheWorkAreaOrNotANumberIsCentred) {
       {"", "", 3000, 4000},
       {"9001", "12001", 3000, 4000},
       {"9000", "12000", 9000, 12000},
-      {"-15", "-20000", -15, -20000},
+      {"-15", "-3999", -15, -3999},
       {"0", "12.5", 0, 12.5f},
       {"abc", "12,5", 3000, 4000},
       {"nan", "inf", 3000, 4000},
@@ -222,8 +230,48 @@ TEST_F(SettingsTest, WithoutAWorkAreaOnlyPlacesOfZeroOrLessAreUsed) {
     Put("[user]\r\nTop=" + std::string(c.saved) + "\r\nLeft=" + c.saved + "\r\n");
     FakeWindow w;
     w.area.reset();
+    w.screens.clear();
     LoadSettings(w);
     EXPECT_EQ(w.state, WindowState::Normal);
+    EXPECT_EQ(w.top, c.expectedTop);
+    EXPECT_EQ(w.left, c.expectedLeft);
+  }
+}
+
+// A window whose title bar would lie on no screen could not be reached to move it; it is
+// centred as a place beyond the work area is. Any place that leaves some of the title bar on
+// a screen stays, however much of the window lies off the screens.
+TEST_F(SettingsTest, APlaceWhoseTitleBarLiesOnNoScreenIsCentred) {
+  // Work area 12000 x 9000 of a screen 12600 x 9600; window 4000 x 3000, its title bar 300
+  // high: centred at top 3000, left 4000. A second screen lies left of the first.
+  const TwipsArea first{0, 0, 12600, 9600};
+  const TwipsArea leftOfIt{-9600, 0, 9600, 7200};
+  const struct {
+    const char* top;
+    const char* left;
+    std::vector<TwipsArea> screens;
+    float titleBar;
+    float expectedTop, expectedLeft;
+  } cases[] = {
+      {"-30000", "-30000", {first}, 300, 3000, 4000},
+      {"-300", "900", {first}, 300, 3000, 4000},        // just above the screen
+      {"-299", "900", {first}, 300, -299, 900},         // its last twip on the screen
+      {"600", "-4000", {first}, 300, 3000, 4000},       // just left of the screen
+      {"600", "-3999", {first}, 300, 600, -3999},
+      {"9000", "12000", {first}, 300, 9000, 12000},     // on the dock and the panel
+      {"600", "-5000", {first, leftOfIt}, 300, 600, -5000},
+      {"600", "-5000", {first}, 300, 3000, 4000},       // that screen removed
+      {"7200", "-5000", {first, leftOfIt}, 300, 3000, 4000},  // below the second screen
+      {"-1", "900", {first}, 0, 3000, 4000},            // no title bar: its top twip counts
+      {"0", "900", {first}, 0, 0, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.top) + " / " + c.left + " on " + std::to_string(c.screens.size()));
+    Put("[user]\r\nWindow=Normal\r\nTop=" + std::string(c.top) + "\r\nLeft=" + c.left + "\r\n");
+    FakeWindow w;
+    w.screens = c.screens;
+    w.titleBar = c.titleBar;
+    LoadSettings(w);
     EXPECT_EQ(w.top, c.expectedTop);
     EXPECT_EQ(w.left, c.expectedLeft);
   }
@@ -324,6 +372,7 @@ TEST_F(SettingsTest, PlacesAreWrittenAsPlainDecimalsWhateverTheLocale) {
     EXPECT_EQ(Saved("Left"), c.text);
     FakeWindow back;
     back.area = std::pair(1e9f, 1e9f);
+    back.screens = {{-1e9f, -1e9f, 2e9f, 2e9f}};
     LoadSettings(back);
     EXPECT_EQ(back.top, c.place);
     EXPECT_EQ(back.left, c.place);
@@ -348,6 +397,29 @@ TEST_F(SettingsTest, AMaximizedOrMinimizedSaveKeepsTheOlderPlace) {
     EXPECT_EQ(Saved("Window"), "Normal");
     EXPECT_EQ(Saved("Top"), "1");
     EXPECT_EQ(Saved("Left"), "2");
+  }
+}
+
+// Where the platform does not tell the window's place (Wayland), what the window reports is
+// no place: the file keeps the saved one, or none, and every other key is written as usual.
+TEST_F(SettingsTest, APlaceThePlatformDoesNotTellIsNotWritten) {
+  for (const std::string& before : {kExample, std::string("[user]\r\nLength=8\r\n")}) {
+    SCOPED_TRACE(before);
+    Put(before);
+    FakeWindow w;
+    w.placeKnown = false;
+    w.top = -450;
+    w.left = -45;
+    w.length = "11";
+    w.switches.N().Click();
+    SaveSettings(w);
+    EXPECT_EQ(Saved("Top"), before == kExample ? "600" : "");
+    EXPECT_EQ(Saved("Left"), before == kExample ? "900" : "");
+    EXPECT_EQ(Saved("Window"), "Normal");
+    EXPECT_EQ(Saved("Length"), "11");
+    EXPECT_EQ(Saved("Upper"), "Off");
+    EXPECT_EQ(Saved("Number"), "On");
+    EXPECT_EQ(Get().find("Top="), before == kExample ? Get().find("Top=600") : std::string::npos);
   }
 }
 
@@ -388,6 +460,80 @@ TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
   EXPECT_EQ(Get(), head +
                        "[USER]\r\nWINDOW=Normal\r\nTOP=1200\r\nleft=1500\r\nLength=11\r\nUPPER=On\r\nLower=On\r\n"
                        "number=On\r\nMARK=!~\r\n; end\r\n");
+}
+
+// A close writes the whole section in one locked read and one write, which leaves the bytes that
+// the keys written one by one in their order would leave.
+TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
+  const struct {
+    const char* what;
+    std::optional<std::string> before;  // nothing: no file
+    WindowState state;
+  } cases[] = {
+      {"no file", std::nullopt, WindowState::Normal},
+      {"a first run's file among other users' sections",
+       "[nobody]\r\nWindow=Normal\r\nLength=9\r\n\r\n" + kExample + "[other]\r\nMark=!\r\n", WindowState::Normal},
+      {"keys edited by hand, in another order, some missing",
+       "; note\r\n[USER]\r\nmark = ~\r\n\r\nLENGTH=5\r\n; end\r\n[x]\r\nTop=1\r\n", WindowState::Normal},
+      {"a CR at the end", "[other]\r\nUpper=On\r", WindowState::Normal},
+      {"maximized: the place stays", kExample, WindowState::Maximized},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(IniFilePath);
+    if (c.before) Put(*c.before);
+    FakeWindow w;
+    w.state = c.state;
+    w.top = 1200;
+    w.left = -15;
+    w.length = "11";
+    w.switches.L().Click();
+    w.switches.MD(0).Click();
+    w.switches.MD(31).Click();
+
+    // The same keys written one by one into a copy.
+    const QString byKeys = dir_.filePath("by-keys.ini");
+    QFile::remove(byKeys);
+    if (c.before) {
+      ASSERT_TRUE(QFile::copy(IniFilePath, byKeys));
+    }
+    std::vector<std::pair<const char*, const char*>> keys = {{"Window", "Maximized"}};
+    if (c.state == WindowState::Normal) keys = {{"Window", "Normal"}, {"Top", "1200"}, {"Left", "-15"}};
+    keys.insert(keys.end(), {{"Length", "11"}, {"Upper", "Off"}, {"Lower", "On"}, {"Number", "Off"}, {"Mark", "!~"}});
+    for (const auto& [key, value] : keys) ASSERT_EQ(WriteIniString(byKeys, UserName, key, value), 0);
+    QFile expected(byKeys);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+
+    test::FakeFiles files;
+    SaveSettings(w);
+    EXPECT_EQ(Get(), expected.readAll().toStdString());
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kLock), 1);
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), 1);
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kSync), 1);
+  }
+}
+
+// The place is worked out again once the window manager has framed the window; the file is
+// read by the load only.
+TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {
+  Put(kExample);
+  test::FakeFiles files;
+  FakeWindow w;
+  LoadSettings(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
+  EXPECT_EQ(w.top, 600);
+
+  Put("[user]\r\nTop=10\r\nLeft=20\r\n");
+  w.top = w.left = 5;
+  LoadPlace(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
+  EXPECT_EQ(w.top, 600);
+  EXPECT_EQ(w.left, 900);
+
+  // A load from the generator reads the file again.
+  LoadSettings(w);
+  EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 2);
+  EXPECT_EQ(w.top, 10);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "UiFixture.h"
 #include "ui/QtMessageBox.h"
+#include "ui/WindowLook.h"
 
 namespace glyphmint::test {
 namespace {
@@ -70,8 +71,18 @@ TEST(CUpDown32, EveryOptionWorksThroughTheControl) {
     auto* buddy = new QLineEdit(&parent);
     buddy->setGeometry(10, 20, 100, 22);
     CUpDown32 spin;
-    ASSERT_TRUE(spin.Create(&parent, buddy, c.min, c.max, c.pos, c.iLR, c.iVH, c.hex, c.thousands, c.wrap, 0, 0,
-                            17, 5));
+    ASSERT_TRUE(spin.Create({.hwndParent = &parent,
+                             .hwndBuddy = buddy,
+                             .nMin = c.min,
+                             .nMax = c.max,
+                             .nPos = c.pos,
+                             .iLR = c.iLR,
+                             .iVH = c.iVH,
+                             .bHex = c.hex,
+                             .bThousands = c.thousands,
+                             .bWrap = c.wrap,
+                             .Width = 17,
+                             .Height = 5}));
     auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(buddy->text(), c.first);
@@ -104,14 +115,15 @@ TEST(CUpDown32, EveryOptionWorksThroughTheControl) {
 TEST(CUpDown32, WithoutABuddyOnlyThePositionMoves) {
   QWidget parent;
   CUpDown32 spin;
-  ASSERT_TRUE(spin.Create(&parent, nullptr, 5, 12, 8, 0, 0, false, false, false, 3, 4, 17, 30));
+  ASSERT_TRUE(spin.Create(
+      {.hwndParent = &parent, .nMin = 5, .nMax = 12, .nPos = 8, .Left = 3, .Top = 4, .Width = 17, .Height = 30}));
   auto* control = qobject_cast<UpDownControl*>(spin.hwnd());
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->geometry(), QRect(3, 4, 17, 30)) << "the first rectangle stays without a buddy";
   parent.show();
   QTest::mouseClick(control->UpButton(), Qt::LeftButton);
   EXPECT_EQ(control->Position(), 9);
-  EXPECT_FALSE(spin.Create(nullptr, nullptr, 5, 12, 8, 0, 0, false, false, false, 0, 0, 17, 30));
+  EXPECT_FALSE(spin.Create({.nMin = 5, .nMax = 12, .nPos = 8, .Width = 17, .Height = 30}));
   EXPECT_EQ(spin.hwnd(), nullptr) << "a failed Create leaves no control";
 }
 
@@ -170,29 +182,27 @@ std::vector<QPushButton*> LeftToRight(QMessageBox* box) {
   return buttons;
 }
 
-// Qt's words for a standard button, as every Qt dialog on this desktop shows them.
-QString StandardText(QDialogButtonBox::StandardButton which) {
-  const QDialogButtonBox reference(which);
-  return reference.button(which)->text();
-}
-
 struct Buttons {
   int style;
-  std::vector<QDialogButtonBox::StandardButton> shown;  // from left to right
+  std::vector<QString> shown;  // from left to right
 };
 
 const Buttons kEveryButtonSet[] = {
-    {mb::kOk, {QDialogButtonBox::Ok}},
-    {mb::kOkCancel, {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}},
-    {mb::kAbortRetryIgnore, {QDialogButtonBox::Abort, QDialogButtonBox::Retry, QDialogButtonBox::Ignore}},
-    {mb::kRetryCancel, {QDialogButtonBox::Retry, QDialogButtonBox::Cancel}},
+    {mb::kOk, {"OK(&O)"}},
+    {mb::kOkCancel, {"OK(&O)", "キャンセル(&C)"}},
+    {mb::kAbortRetryIgnore, {"中止(&A)", "再試行(&R)", "無視(&I)"}},
+    {mb::kRetryCancel, {"再試行(&R)", "キャンセル(&C)"}},
 };
 
-// Checks that the box shows the set's buttons in its order, the first the default.
+// Checks that the box shows the set's buttons in its order, all alike without an icon, the
+// first the default.
 void ExpectButtonsInOrder(QMessageBox* box, const Buttons& set) {
   const std::vector<QPushButton*> buttons = LeftToRight(box);
   ASSERT_EQ(buttons.size(), set.shown.size());
-  for (std::size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->text(), StandardText(set.shown[i])) << i;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_EQ(buttons[i]->text(), set.shown[i]) << i;
+    EXPECT_TRUE(buttons[i]->icon().isNull()) << buttons[i]->text().toStdString();
+  }
   EXPECT_EQ(box->defaultButton(), buttons.front()) << "the first button is the default";
 }
 
@@ -230,15 +240,17 @@ TEST(QtMessageBox, ShowsTheStyleAndReportsTheButtonPressed) {
   }
 }
 
-// Desktops order dialog buttons by their roles, each its own way (the style's hint, which the
-// platform theme gives): the boxes keep their order on every one.
-class DesktopButtonLayout final : public QProxyStyle {
+// Desktops order dialog buttons by their roles, each its own way, and some put icons on the
+// standard buttons: the platform theme gives these hints to the base style under the window's
+// style, which the boxes carry. The boxes look the same on every one.
+class DesktopStyle final : public QProxyStyle {
  public:
-  explicit DesktopButtonLayout(QDialogButtonBox::ButtonLayout layout)
+  explicit DesktopStyle(QDialogButtonBox::ButtonLayout layout)
       : QProxyStyle(QStyleFactory::create("Fusion")), layout_(layout) {}
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_DialogButtonLayout) return layout_;
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 
@@ -246,11 +258,13 @@ class DesktopButtonLayout final : public QProxyStyle {
   QDialogButtonBox::ButtonLayout layout_;
 };
 
-TEST(QtMessageBox, ButtonsKeepTheirOrderOnEveryDesktop) {
+TEST(QtMessageBox, ButtonsKeepTheirOrderAndLookOnEveryDesktop) {
+  auto* windowStyle = qobject_cast<QProxyStyle*>(WindowStyle());
+  ASSERT_NE(windowStyle, nullptr);
   QtMessageBox service;
   for (const auto layout : {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
                             QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
-    QApplication::setStyle(new DesktopButtonLayout(layout));
+    windowStyle->setBaseStyle(new DesktopStyle(layout));
     for (const Buttons& set : kEveryButtonSet) {
       SCOPED_TRACE(testing::Message() << "layout " << layout << ", style " << set.style);
       AnswerNextBox([&set](QMessageBox* box) {
@@ -260,7 +274,41 @@ TEST(QtMessageBox, ButtonsKeepTheirOrderOnEveryDesktop) {
       service.Show("q", set.style, "t");
     }
   }
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  windowStyle->setBaseStyle(QStyleFactory::create("Fusion"));
+}
+
+// Alt with a button's key, or the key alone as in any message box, presses that button.
+TEST(QtMessageBox, EveryButtonAnswersToItsAccessKey) {
+  const struct {
+    int style;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int result;
+  } cases[] = {
+      {mb::kOk, Qt::Key_O, Qt::AltModifier, mb::kIdOk},
+      {mb::kOkCancel, Qt::Key_C, Qt::AltModifier, mb::kIdCancel},
+      {mb::kOkCancel, Qt::Key_O, Qt::AltModifier, mb::kIdOk},
+      {mb::kAbortRetryIgnore, Qt::Key_A, Qt::AltModifier, mb::kIdAbort},
+      {mb::kAbortRetryIgnore, Qt::Key_R, Qt::AltModifier, mb::kIdRetry},
+      {mb::kAbortRetryIgnore, Qt::Key_I, Qt::AltModifier, mb::kIdIgnore},
+      {mb::kAbortRetryIgnore, Qt::Key_I, Qt::NoModifier, mb::kIdIgnore},
+      {mb::kRetryCancel, Qt::Key_R, Qt::AltModifier, mb::kIdRetry},
+      {mb::kRetryCancel, Qt::Key_C, Qt::AltModifier, mb::kIdCancel},
+  };
+  QtMessageBox service;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << ", key " << c.key);
+    AnswerNextBox([&c](QMessageBox* box) {
+      box->activateWindow();  // access keys act in the active window
+      ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+      QTest::keyClick(box, c.key, c.modifiers);
+      if (!QTest::qWaitFor([box] { return !box->isVisible(); })) {
+        ADD_FAILURE() << "the key pressed no button";
+        box->buttons().front()->click();
+      }
+    });
+    EXPECT_EQ(service.Show("q", c.style | mb::kIconWarning, "t"), c.result);
+  }
 }
 
 TEST(QtMessageBox, EscAnswersCancelButNeverAbort) {

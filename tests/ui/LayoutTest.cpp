@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <set>
 
 #include "UiFixture.h"
@@ -162,6 +163,10 @@ TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
       {window->chkMD[20], "クエスチョン((3Fh)", QAccessible::CheckBox},
       {window->chkMD[31], "チルダ(7Eh)", QAccessible::CheckBox},
   };
+  // The spin control's two arrows say what they do.
+  ASSERT_NE(Spin(), nullptr);
+  rows.push_back({Spin()->UpButton(), "増やす", QAccessible::Button});
+  rows.push_back({Spin()->DownButton(), "減らす", QAccessible::Button});
   // Every mark box says its tooltip's words, not its lone mark.
   for (SwitchCheckBox* b : window->chkMD) rows.push_back({b, b->toolTip(), QAccessible::CheckBox});
   for (const Row& r : rows) {

@@ -1,4 +1,5 @@
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -31,7 +32,7 @@ TEST_F(MainWindowTest, LoadShowsAFirstPasswordFromTheDefaultSelection) {
   EXPECT_EQ(window->chkM->checkState(), Qt::PartiallyChecked);
   EXPECT_TRUE(window->chkMD[2]->isChecked());
   EXPECT_TRUE(box.calls.empty());
-  ASSERT_NE(window->LengthSpin().hwnd(), nullptr);
+  ASSERT_NE(Spin(), nullptr);
 }
 
 TEST_F(MainWindowTest, CreateReplacesThePasswordAndMarksItUnsaved) {
@@ -89,6 +90,100 @@ TEST_F(MainWindowTest, AccessKeysClickTheirControlsAtOnce) {
   QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
   EXPECT_EQ(clipboard.texts.size(), 1u);
   EXPECT_FALSE(window->cmdCreate->isDown() || window->cmdCopy->isDown()) << "no button is left pressed";
+}
+
+// An access key acts as a click, and a click focuses its control: a following Space or
+// Enter acts on that control, from wherever the focus was, also when pressed twice.
+TEST_F(MainWindowTest, AccessKeysMoveTheFocusToTheirControl) {
+  const struct {
+    Qt::Key key;
+    QWidget* control;
+  } cases[] = {
+      {Qt::Key_U, window->chkU},    {Qt::Key_L, window->chkL},    {Qt::Key_N, window->chkN},
+      {Qt::Key_M, window->chkM},    {Qt::Key_R, window->cmdCreate}, {Qt::Key_C, window->cmdCopy},
+      {Qt::Key_S, window->cmdSave},
+  };
+  for (QWidget* from : {static_cast<QWidget*>(window->txtLength), static_cast<QWidget*>(window->chkMD[5])}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.control->objectName().toStdString() + " from " + from->objectName().toStdString());
+      FocusOn(from);
+      QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), c.control);
+      QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), c.control) << "pressed a second time";
+    }
+  }
+  EXPECT_EQ(saveFileDialog.requests.size(), 4u) << "each Alt+S asked for a file";
+}
+
+TEST_F(MainWindowTest, KeysAfterAnAccessKeyActOnItsControl) {
+  FocusOn(window->chkL);
+  const std::int16_t upper = window->chkU->Value();
+  const std::int16_t lower = window->chkL->Value();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(window->chkU->Value(), upper) << "Space toggled 英大文字 back";
+  EXPECT_EQ(window->chkL->Value(), lower) << "Space left 英小文字 alone";
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(clipboard.texts.size(), 2u) << "Enter pressed Copy again";
+  EXPECT_FALSE(window->PasswordUnsaved) << "Enter after Alt+C must not create";
+}
+
+// A check box takes a click anywhere on its place and size, not only on its square and
+// caption: at its right end, far from a short caption, and at its corners.
+TEST_F(MainWindowTest, ClickAnywhereOnACheckBoxTogglesIt) {
+  std::vector<SwitchCheckBox*> boxes = {window->chkU, window->chkL, window->chkN, window->chkM};
+  for (SwitchCheckBox* b : window->chkMD) boxes.push_back(b);
+  for (SwitchCheckBox* b : boxes) {
+    const QRect area = b->rect();
+    for (const QPoint at : {QPoint(area.right(), area.center().y()), area.bottomRight(), area.topLeft(),
+                            QPoint(area.center().x(), area.bottom())}) {
+      SCOPED_TRACE(b->objectName().toStdString() + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+      const std::int16_t before = b->Value();
+      QTest::mouseClick(b, Qt::LeftButton, {}, at);
+      EXPECT_EQ(b->Value(), before == kChecked ? kCleared : kChecked);
+    }
+  }
+}
+
+// The length box takes no input-method composition, so a Japanese mode's keys arrive as
+// typed digits; whatever an input method commits all the same is filtered as typed text,
+// full-width digits counting as the digits they are. Only ASCII digits are stored.
+TEST_F(MainWindowTest, LengthBoxTakesDigitsWhateverTheInputMethodSends) {
+  auto imEnabled = [] {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(QGuiApplication::focusObject(), &query);
+    return query.value(Qt::ImEnabled).toBool();
+  };
+  FocusOn(window->txtResult);
+  EXPECT_TRUE(imEnabled()) << "the result box composes as any text box";
+  FocusOn(window->txtLength);
+  EXPECT_FALSE(imEnabled()) << "the length box asks for no composition";
+
+  const struct {
+    const char* start;
+    const char* preedit;
+    const char* commit;
+    const char* after;
+  } cases[] = {
+      {"", "あ", "", ""},          {"", "", "１０", "10"},      {"", "１", "１２", "12"},
+      {"", "", "３", "5"},         {"", "", "1１", "11"},        {"7", "", "あ", "7"},
+      {"", "", "１a２", "12"},     {"", "", "٣", ""},           {"", "", "10", "10"},
+      {"8", "じゅう", "", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " + '" + c.preedit + "' / '" + c.commit + "'");
+    window->txtLength->setText(c.start);
+    window->txtLength->end(false);
+    QInputMethodEvent compose(QString::fromUtf8(c.preedit), {});
+    QCoreApplication::sendEvent(window->txtLength, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.commit));
+    QCoreApplication::sendEvent(window->txtLength, &commit);
+    EXPECT_EQ(window->txtLength->text(), QString::fromUtf8(c.after));
+  }
 }
 
 TEST_F(MainWindowTest, EscRightAfterAltRAsksBeforeClosingOnTheNewPassword) {
@@ -149,13 +244,19 @@ TEST_F(MainWindowTest, CloseQuestionComesForEveryWayOfClosingAndCancelKeepsEvery
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->PasswordUnsaved);
     EXPECT_EQ(window->txtResult->Text(), password);
-    ASSERT_NE(window->Chars(), nullptr) << "a refused close unloads nothing";
+    ASSERT_NE(Spin(), nullptr) << "a refused close unloads nothing";
   }
+  // The character table is still there: Create still draws.
+  window->cmdCreate->click();
+  EXPECT_NE(window->txtResult->Text(), password);
   box.answers = {mb::kIdOk};
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(window->Chars(), nullptr);
-  EXPECT_EQ(window->LengthSpin().hwnd(), nullptr);
+  EXPECT_EQ(Spin(), nullptr) << "the unload destroys the spin control";
+  // The character table is released: Create has nothing to draw from.
+  const QString last = window->txtResult->Text();
+  window->cmdCreate->click();
+  EXPECT_EQ(window->txtResult->Text(), last);
 }
 
 TEST_F(MainWindowTest, SaveAppendsThePasswordAndEndsTheCloseQuestion) {
@@ -259,7 +360,7 @@ TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
 }
 
 TEST_F(MainWindowTest, SpinArrowsStepFromTheShownNumberWithinTheRange) {
-  auto* spin = qobject_cast<UpDownControl*>(window->LengthSpin().hwnd());
+  UpDownControl* spin = Spin();
   ASSERT_NE(spin, nullptr);
   // Box and control together fill the length box's place, the control at the right.
   const QRect place = QRect(Px(3075), Px(75), Px(705), Px(330));
@@ -301,13 +402,15 @@ TEST_F(MainWindowTest, AboutBoxShowsModallyAndComesBackAfterItsCloseButton) {
     });
     window->cmdAbout->click();  // returns when the box is hidden or unloaded
   };
+  // The loaded box, a child of the main window.
+  auto loaded = [&] { return window->findChild<frmAbout*>(); };
   frmAbout* first = window->LoadAboutBox();
   inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Return); });
-  EXPECT_EQ(window->AboutBox(), first) << "Enter only hides the box";
+  EXPECT_EQ(loaded(), first) << "Enter only hides the box";
   inspect_then([](frmAbout* a) { QTest::keyClick(a, Qt::Key_Escape); });
-  EXPECT_EQ(window->AboutBox(), first) << "Esc only hides the box";
+  EXPECT_EQ(loaded(), first) << "Esc only hides the box";
   inspect_then([](frmAbout* a) { a->close(); });
-  EXPECT_EQ(window->AboutBox(), nullptr) << "the close button unloads the box";
+  EXPECT_EQ(loaded(), nullptr) << "the close button unloads the box";
   inspect_then([](frmAbout* a) { a->cmdOK->click(); });
   ASSERT_EQ(seen.size(), 4u);
   for (const std::string& s : seen) EXPECT_EQ(s, "Glyphmintのﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ " GLYPHMINT_PROJECT_VERSION "|Glyphmint");

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 
 #include "UiFixture.h"
 #include "settings/IniFile.h"
@@ -53,6 +54,26 @@ TEST_F(SettingsOnWindowTest, TheWorkAreaIsThePrimaryScreensInTwips) {
   EXPECT_EQ(height, 12000);
 }
 
+// Places and the work area are reckoned in twips of one screen, the primary one, also for a
+// window on another screen of a different resolution. CTest runs this on two such screens.
+TEST_F(SettingsOnWindowTest, PlacesAreTwipsOfThePrimaryScreenWhereverTheWindowIs) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() < 2 || screens[0]->logicalDotsPerInchX() == screens[1]->logicalDotsPerInchX()) {
+    GTEST_SKIP() << "needs a second screen of another resolution";
+  }
+  window->move(screens[1]->geometry().topLeft() + QPoint(100, 50));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->screen() == screens[1]; }));
+  const double across = 1440.0 / screens[0]->logicalDotsPerInchX();
+  const double down = 1440.0 / screens[0]->logicalDotsPerInchY();
+  EXPECT_FLOAT_EQ(window->Left(), static_cast<float>(window->pos().x() * across));
+  EXPECT_FLOAT_EQ(window->Top(), static_cast<float>(window->pos().y() * down));
+  float width = 0;
+  float height = 0;
+  ASSERT_TRUE(window->WorkAreaTwips(width, height));
+  EXPECT_FLOAT_EQ(width, static_cast<float>(screens[0]->availableGeometry().width() * across));
+  EXPECT_FLOAT_EQ(height, static_cast<float>(screens[0]->availableGeometry().height() * down));
+}
+
 TEST_F(SettingsOnWindowTest, ChoicesComeBackAtTheNextStartAndOtherSectionsSurvive) {
   window->move(120, 90);
   window->txtLength->setText("07");
@@ -92,7 +113,7 @@ TEST_F(SettingsOnWindowTest, CreateWithNothingEnabledJumpsBackToTheSavedSettings
   box.calls.clear();
   window->cmdCreate->click();
   ASSERT_EQ(box.calls.size(), 1u);
-  EXPECT_EQ(box.calls[0].text, kMsgNoCharsSelected);
+  EXPECT_EQ(box.calls[0].text, "使用する文字が指定されていません。以前の設定で生成します。");
   EXPECT_EQ(window->pos(), QPoint(30, 20));
   EXPECT_EQ(window->txtLength->text(), "6");
   const QString p = window->txtResult->Text();

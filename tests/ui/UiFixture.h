@@ -13,6 +13,9 @@
 #include "support/RecordingExit.h"
 #include "ui/Clipboard.h"
 #include "ui/MainWindow.h"
+#include "ui/SwitchCheckBox.h"
+#include "ui/TextBoxes.h"
+#include "ui/UpDown.h"
 
 namespace glyphmint::test {
 
@@ -61,6 +64,9 @@ class MainWindowFixture : public ::testing::Test {
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), w);
   }
+
+  // The window's spin control, while it has one.
+  UpDownControl* Spin() const { return window->findChild<UpDownControl*>(); }
 
   QTemporaryDir settingsDir;
   FakeMessageBox box;

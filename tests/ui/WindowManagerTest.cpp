@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QScreen>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,17 @@ std::vector<xcb_atom_t> Atoms(xcb_window_t window, const char* property) {
   return {atoms, atoms + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The ICCCM state that the window manager keeps on a window it manages: 1 while the window is
+// shown (normal), 0 or none once it has been withdrawn.
+int WmState(xcb_window_t window) {
+  xcb_connection_t* c = Connection();
+  const xcb_atom_t type = Atom("WM_STATE");
+  XcbReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, type, type, 0, 2), nullptr), &std::free);
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+  return static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+}
+
 // A window manager runs once it has put its check window on the root window.
 bool WindowManagerRuns() {
   xcb_connection_t* c = Connection();
@@ -50,6 +62,34 @@ bool WindowManagerRuns() {
       &std::free);
   return reply && xcb_get_property_value_length(reply.get()) == 4;
 }
+
+// Where the server has the window's client area, in root coordinates.
+QPoint ClientOriginOnServer(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  XcbReply<xcb_translate_coordinates_reply_t> reply(
+      xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(window.winId()), root, 0, 0), nullptr),
+      &std::free);
+  return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+}
+
+// Every place a window is moved to while the recorder lives.
+class MoveRecorder final : public QObject {
+ public:
+  explicit MoveRecorder(QWidget* window) : window_(window) { window->installEventFilter(this); }
+  ~MoveRecorder() override { window_->removeEventFilter(this); }
+  std::vector<QPoint> seen;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Move) seen.push_back(window_->pos());
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
 
 class WindowManagerTest : public MainWindowFixture {
  protected:
@@ -87,9 +127,20 @@ TEST_F(WindowManagerTest, FirstPlaceCentresTheFrameAndPlacingItAgainKeepsIt) {
       << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
       << window->frameGeometry().width() << "x" << window->frameGeometry().height();
   const QPoint placed = window->pos();
+  const QPoint client = window->geometry().topLeft();
+  MoveRecorder moves(window.get());
   window->LoadSettings();
-  QTest::qWait(300);  // time for the window manager to move the window, if it was asked to
-  EXPECT_EQ(window->pos(), placed);
+  // The window manager handles a client's requests in their order: once a move asked for
+  // after the load shows in the server, whatever the load asked for has been handled.
+  const QPoint step(16, 0);
+  window->move(placed + step);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client + step; }));
+  QApplication::processEvents();
+  for (const QPoint& at : moves.seen) {
+    EXPECT_TRUE(at == placed || at == placed + step) << "moved to " << at.x() << "," << at.y();
+  }
+  window->move(placed);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client; }));
   EXPECT_TRUE(centred());
 }
 
@@ -101,12 +152,16 @@ TEST_F(WindowManagerTest, AboutBoxStaysOutOfTheTaskBarAtEveryShowing) {
     about->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     const auto id = static_cast<xcb_window_t>(about->winId());
+    // Once the window manager manages the shown box, the state it keeps is the one that counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(id) == 1; })) << "the box was never managed";
     EXPECT_TRUE(QTest::qWaitFor([&] {
       const std::vector<xcb_atom_t> states = Atoms(id, "_NET_WM_STATE");
       return std::count(states.begin(), states.end(), skip) == 1;
     }));
     about->hide();
-    QTest::qWait(100);
+    // Hidden, the box is withdrawn, and the window manager forgets its states: the next
+    // showing starts afresh.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(id) != 1; })) << "the box was never withdrawn";
   }
 }
 

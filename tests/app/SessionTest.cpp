@@ -1,0 +1,188 @@
+// What the real program does when the desktop session is saved or ends (X11 session
+// management): on an X server of the test's own, against a small session manager, with the
+// user's part played by a plugin that presses Create, answers the close question and
+// presses Exit.
+#include <signal.h>
+
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include "ProgramFixture.h"
+#include "app/StartupValues.h"
+#include "TestSessionManager.h"
+
+namespace glyphmint::test {
+namespace {
+
+const QString kQuestion = QStringLiteral("asked 作成したパスワードを保存していません。|終了しますか?");
+
+class SessionTest : public StartTest {
+ protected:
+  void SetUp() override {
+    StartTest::SetUp();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs on an X server (xvfb-run)";
+    ASSERT_FALSE(sm_.Address().isEmpty()) << sm_.Error().toStdString();
+    WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
+  }
+
+  // The program on X11 in this session, with a password made and not saved; the user answers
+  // the questions with answers.
+  std::unique_ptr<QProcess> StartInSession(const QString& answers) {
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("SESSION_MANAGER", sm_.Address());
+    env.insert("ICEAUTHORITY", workDir_.filePath("no-iceauthority"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
+    env.insert("GLYPHMINT_TEST_LOG", LogPath());
+    env.insert("GLYPHMINT_TEST_CREATE", "1");
+    env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
+    env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
+    auto program = Start(CopyProgram(), runtime_.path(), env);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
+        << "the program did not join the session and show its window";
+    return program;
+  }
+
+  QString LogPath() const { return workDir_.filePath("user.log"); }
+  QStringList Log() const {
+    QFile file(LogPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+  }
+  int Questions() const {
+    int n = 0;
+    for (const QString& line : Log()) {
+      if (line.startsWith(QLatin1String("asked "))) {
+        EXPECT_EQ(line, kQuestion);
+        ++n;
+      }
+    }
+    return n;
+  }
+
+  // The user presses Exit.
+  void PressExit() {
+    QFile close(workDir_.filePath("close"));
+    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  }
+
+  // The program ended by itself, status 0, with the settings written, no lock or socket left
+  // behind and its session connection closed (where there still was one).
+  void ExpectOrderlyEnd(QProcess& program, bool connected = true) {
+    ASSERT_TRUE(WaitUntilFinished(program)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile settings(SettingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("Length=9\r\n") && text.contains("Upper=On\r\n")) << "settings not written: " << text.constData();
+    EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+    if (connected) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.connectionClosed; }, kProcessTimeoutMs));
+    }
+  }
+
+  TestSessionManager sm_;
+};
+
+struct SessionCase {
+  const char* name;
+  Interact style;
+  bool shutdown;             // a logout; else a checkpoint
+  const char* answers;       // the user's answers to the close question, in order
+  std::vector<bool> interactDone;  // what the program said when done asking: cancel the logout?
+  bool dies;                 // the session manager then tells the program to die
+  // What the program reports of its save. Qt reports the save of a logout that the program
+  // cancelled as not done (the protocol lets a client give up its save once it cancels); every
+  // other save is done.
+  bool saved;
+  int questions;             // close questions up to the program's end
+};
+
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionSave : public SessionTest, public ::testing::WithParamInterface<SessionCase> {};
+
+// After the session's save the program either is told to die, and ends without asking
+// again, or goes on with its password still unsaved, so that the user's Exit asks once more.
+TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
+  const SessionCase& c = GetParam();
+  auto program = StartInSession(QString::fromLatin1(c.answers));
+  sm_.SaveYourself(c.shutdown, c.style);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{c.saved});
+  EXPECT_EQ(sm_.interactDone, c.interactDone);
+  EXPECT_EQ(sm_.shutdownCancelledSent, c.interactDone == std::vector<bool>{true});
+  EXPECT_EQ(sm_.interactRequests, static_cast<int>(c.interactDone.size()));
+  EXPECT_EQ(sm_.dieSent, c.dies);
+  if (!c.dies) {
+    EXPECT_EQ(program->state(), QProcess::Running);
+    PressExit();
+  }
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), c.questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xsmp, SessionSave,
+    ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "ok", {false}, true, true, 1},
+                      SessionCase{"LogoutCancelledThenExit", Interact::Any, true, "cancel,ok", {true}, false, false, 2},
+                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "", {}, true, true, 0},
+                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "", {}, true, true, 0},
+                      SessionCase{"CheckpointThenExit", Interact::Any, false, "ok,ok", {false}, false, true, 2}),
+    [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// A logout while the close question is already on the screen (the user pressed Exit, then
+// logged out) does not end the program behind the question's back: it is cancelled, and the
+// open question still decides.
+TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
+  auto program = StartInSession(QString());
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{true});
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended during its question";
+  EXPECT_EQ(Questions(), 1);
+  ASSERT_GT(program->processId(), 0);
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ExpectOrderlyEnd(*program);
+}
+
+// A session manager that does not wait for the answer and tells the program to die while its
+// question is open ends it as SIGTERM would: in order, with the settings written.
+TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.Die();
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+// A session manager that goes away while the close question is on the screen ends neither
+// the program nor the question (libICE's own handler would end the process at once, leaving
+// the lock and socket behind and the settings unwritten); a later end is an orderly one.
+TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.Vanish();
+  ASSERT_FALSE(program->waitForFinished(500)) << "the program ended with the session manager";
+  // processId() is 0 once the program has ended, and kill(0) would reach this test.
+  ASSERT_GT(program->processId(), 0);
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ExpectOrderlyEnd(*program, false);
+}
+
+}  // namespace
+}  // namespace glyphmint::test

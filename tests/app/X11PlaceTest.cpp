@@ -1,0 +1,70 @@
+// A saved place out of the user's reach, on a real X server (the one session_tests runs on):
+// the real program centres the window whose title bar would lie on no screen, and keeps one
+// that lies partly off the screen.
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include "ProgramFixture.h"
+#include "app/StartupValues.h"
+#include "settings/IniFile.h"
+
+namespace glyphmint::test {
+namespace {
+
+struct SavedPlace {
+  const char* name;
+  const char* top;
+  const char* left;
+  bool kept;  // else centred: well inside the 1280 x 1024 screen (19200 x 15360 twips at 96 dpi)
+};
+
+void PrintTo(const SavedPlace& p, std::ostream* os) { *os << p.name; }
+
+class X11Place : public StartTest, public ::testing::WithParamInterface<SavedPlace> {};
+
+// The place the window had is what the normal end writes.
+TEST_P(X11Place, AWindowOutOfReachIsCentred) {
+  const SavedPlace& p = GetParam();
+  ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs on an X server (xvfb-run)";
+  const QString section = glyphmint::LoginNameOf(geteuid());
+  WriteSettingsFile("[" + section.toLocal8Bit() + "]\r\nWindow=Normal\r\nTop=" + p.top + "\r\nLeft=" + p.left + "\r\n");
+  QProcessEnvironment env;
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  env.insert("SESSION_MANAGER", "");
+  env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
+  env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
+  env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
+  env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
+  auto program = Start(CopyProgram(), runtime_.path(), env);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
+      << "the window did not show";
+  QFile close(workDir_.filePath("close"));
+  ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  ASSERT_EQ(program->exitCode(), 0);
+
+  const QString top = ReadIniString(SettingsPath(), section, QStringLiteral("Top"));
+  const QString left = ReadIniString(SettingsPath(), section, QStringLiteral("Left"));
+  if (p.kept) {
+    EXPECT_EQ(top, QLatin1String(p.top));
+    EXPECT_EQ(left, QLatin1String(p.left));
+  } else {
+    bool numbers = false;
+    const float t = top.toFloat(&numbers);
+    ASSERT_TRUE(numbers) << top.toStdString();
+    const float l = left.toFloat(&numbers);
+    ASSERT_TRUE(numbers) << left.toStdString();
+    EXPECT_TRUE(t > 1500 && t < 15360 - 1500) << t;
+    EXPECT_TRUE(l > 1500 && l < 19200 - 1500) << l;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Xvfb, X11Place,
+                         ::testing::Values(SavedPlace{"FarAboveAndLeft", "-30000", "-30000", false},
+                                           SavedPlace{"JustAboveTheScreen", "-6000", "1500", false},
+                                           SavedPlace{"PartlyOffTheScreen", "-150", "-3000", true}),
+                         [](const ::testing::TestParamInfo<SavedPlace>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace glyphmint::test

@@ -1,0 +1,381 @@
+// The settings writer where other users, other programs and failing devices are at work on
+// the same file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/FileOpen.h"
+#include "settings/IniFile.h"
+#include "settings/IniNames.h"
+#include "support/FakeFiles.h"
+#include "support/FileSizeLimit.h"
+
+namespace glyphmint {
+namespace {
+
+using test::FakeFiles;
+using Call = FakeFiles::Call;
+
+constexpr uid_t kNobody = 65534;
+
+// The sections of three users in a file they share.
+const std::string kShared =
+    "[nobody]\r\nWindow=Normal\r\nLength=9\r\n\r\n[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\n"
+    "Mark=#%\r\n[other]\r\nWindow=Maximized\r\nMark=!\r\n";
+
+QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::optional<std::string> Contents(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll().toStdString();
+}
+
+void Put(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(Bytes(bytes)), static_cast<qint64>(bytes.size()));
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+// The lines of a settings file as reads see them: without their line ends, blank ones left out.
+std::vector<std::string> ReadLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    begin = end + 1;
+  }
+  return lines;
+}
+
+class IniWriterTest : public ::testing::Test {
+ protected:
+  QStringList Entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+  }
+  // The file as another user's, which a writer run by root writes in place.
+  void GiveAway() const {
+    if (geteuid() != 0) GTEST_SKIP() << "gives the file to another user: needs root";
+    ASSERT_EQ(chown(QFile::encodeName(path_).constData(), kNobody, kNobody), 0);
+  }
+
+  QTemporaryDir dir_;
+  QString path_ = dir_.filePath("Glyphmint.ini");
+};
+
+// Each case: the file before, what is done to it first, what another program does once this
+// writer has read the file, the write, and the bytes that the file then holds.
+TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
+  const QString target = dir_.filePath("target.ini");
+  const auto link = [&](uid_t owner) {
+    Put(target, kShared);
+    ASSERT_EQ(symlink("target.ini", QFile::encodeName(path_).constData()), 0);
+    ASSERT_EQ(lchown(QFile::encodeName(path_).constData(), owner, owner), 0);
+  };
+  const auto giveAway = [&] { ASSERT_EQ(chown(QFile::encodeName(path_).constData(), kNobody, kNobody), 0); };
+  // Another user saves their section as soon as this writer has read the file, and waits for
+  // its lock; the two writes must both arrive.
+  FakeFiles* files = nullptr;
+  std::thread other;
+  const auto otherUserSaves = [&] {
+    other = std::thread([&] { EXPECT_EQ(WriteIniStrings(path_, "other", {{"Window", "Normal"}, {"Top", "5"}}), 0); });
+    while (files->Count(Call::kLock) < 2) std::this_thread::yield();  // it tried to lock
+  };
+  const std::string atLimit = kShared + std::string(kMaxIniFileBytes - kShared.size(), ';');
+  const std::string nearLimit = kShared + std::string(kMaxIniFileBytes - kShared.size() - 4, ';');
+  const std::string afterBoth =
+      Replaced(Replaced(kShared, "Length=8", "Length=12"), "Window=Maximized\r\nMark=!\r\n",
+               "Window=Normal\r\nMark=!\r\nTop=5\r\n");
+
+  const struct {
+    const char* what;
+    bool givesAway;
+    std::optional<std::string> before;  // nothing: no file
+    std::function<void()> prepare;
+    std::function<void()> afterRead;
+    QString section;
+    IniPairs pairs;
+    int status;
+    std::optional<std::string> after;  // of path_, read through links
+    std::optional<std::string> targetAfter;
+  } cases[] = {
+      {"another user saves meanwhile", false, kShared, {}, otherUserSaves, "user", {{"Length", "12"}}, 0, afterBoth,
+       {}},
+      {"another user saves meanwhile, in place", true, kShared, giveAway, otherUserSaves, "user", {{"Length", "12"}}, 0,
+       afterBoth, {}},
+      {"a CR at the end ends the last line", false, "[user]\r\nUpper=On\r", {}, {}, "user", {{"Length", "8"}}, 0,
+       "[user]\r\nUpper=On\r\nLength=8\r\n", {}},
+      {"a CR at the end ends a section line", false, "[other]\r\nX=1\r\n[user]\r", {}, {}, "user", {{"Top", "5"}}, 0,
+       "[other]\r\nX=1\r\n[user]\r\nTop=5\r\n", {}},
+      {"a CR at the end of another section", false, "[other]\r\nUpper=On\r", {}, {}, "user", {{"Top", "5"}}, 0,
+       "[other]\r\nUpper=On\r\n[user]\r\nTop=5\r\n", {}},
+      {"a file at the size limit stays as it is", false, atLimit, {}, {}, "user", {{"Length", "10"}}, -1, atLimit, {}},
+      {"a write that would pass the size limit", false, nearLimit, {}, {}, "user", {{"Length", "123456"}}, -1,
+       nearLimit, {}},
+      {"a link of another user's is not followed", true, std::nullopt, [&] { link(kNobody); }, {}, "user",
+       {{"Length", "10"}}, -1, kShared, kShared},
+      {"a link of the user's own is followed", false, std::nullopt, [&] { link(geteuid()); }, {}, "user",
+       {{"Length", "10"}}, 0, Replaced(kShared, "Length=8", "Length=10"), Replaced(kShared, "Length=8", "Length=10")},
+      {"login names of another encoding stay apart", false, "[caf\xE8]\r\nTop=1\r\n", {}, {}, NarrowText("caf\xE9"),
+       {{"Top", "5"}}, 0, "[caf\xE8]\r\nTop=1\r\n[caf\xE9]\r\nTop=5\r\n", {}},
+  };
+  const bool root = geteuid() == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.givesAway && !root) continue;  // giving a file or link to another user needs root
+    QFile::remove(path_);
+    QFile::remove(target);
+    if (c.before) Put(path_, *c.before);
+    if (c.prepare) c.prepare();
+    qint16 status;
+    {
+      FakeFiles fake;
+      files = &fake;
+      fake.after = [&](Call call, int nth) {
+        if (call == Call::kReadAt && nth == 1 && c.afterRead) c.afterRead();
+      };
+      status = WriteIniStrings(path_, c.section, c.pairs);
+      if (other.joinable()) other.join();
+    }
+    EXPECT_EQ(status, c.status);
+    const std::optional<std::string> after = Contents(path_);
+    EXPECT_EQ(after.value_or("(no file)").substr(0, 400), c.after.value_or("(no file)").substr(0, 400));
+    EXPECT_TRUE(after == c.after);
+    if (c.targetAfter) {
+      EXPECT_EQ(Contents(target), c.targetAfter);
+    }
+    // Every user reads back what was last written for them.
+    if (c.status == 0) {
+      EXPECT_EQ(ReadIniString(path_, c.section, c.pairs.back().first), c.pairs.back().second);
+    }
+    // No new file is left behind.
+    QStringList entries{"Glyphmint.ini"};
+    if (QFileInfo::exists(target)) entries << "target.ini";
+    EXPECT_EQ(Entries(), entries);
+  }
+}
+
+TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "gives a link to another user: needs root";
+  Put(dir_.filePath("target.ini"), kShared);
+  ASSERT_EQ(symlink("target.ini", QFile::encodeName(path_).constData()), 0);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "600");
+  ASSERT_EQ(lchown(QFile::encodeName(path_).constData(), kNobody, kNobody), 0);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "");
+}
+
+// Stopped between any two calls of a write in place (as a kill would stop it), the file reads
+// as the old content or the new one.
+TEST_F(IniWriterTest, AWriteInPlaceStoppedAnywhereLeavesTheOldOrTheNewContent) {
+  const std::string big = kShared + std::string(6000, ';') + "\r\n[last]\r\nX=1\r\n";
+  const struct {
+    const char* what;
+    std::string before;
+    IniPairs pairs;
+  } cases[] = {
+      {"shorter content", kShared, {{"Mark", ""}, {"Left", "9"}}},
+      {"longer content", kShared, {{"Mark", "#%&-=_!~"}, {"Upper", "On"}}},
+      {"content of the same size", kShared, {{"Top", "700"}}},
+      {"a new section, the old file without a line end", "[other]\r\nX=1", {{"Top", "5"}}},
+      {"a new key, the old file ending in a CR", "[user]\r\nUpper=On\r", {{"Top", "5"}}},
+      {"a file of several pages, shorter", big, {{"Window", "Maximized"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, c.before);
+    GiveAway();
+    if (IsSkipped()) return;
+    const std::vector<std::string> oldLines = ReadLines(c.before);
+    std::vector<std::string> states;
+    qint16 status;
+    {
+      FakeFiles fake;
+      fake.after = [&](Call call, int) {
+        if (call == Call::kWriteAt || call == Call::kTruncate) states.push_back(Contents(path_).value_or(""));
+      };
+      status = WriteIniStrings(path_, "user", c.pairs);
+    }
+    ASSERT_EQ(status, 0);
+    const std::string written = Contents(path_).value_or("");
+    const std::vector<std::string> newLines = ReadLines(written);
+    ASSERT_NE(newLines, oldLines);
+    EXPECT_FALSE(states.empty());
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      const std::vector<std::string> lines = ReadLines(states[i]);
+      EXPECT_TRUE(lines == oldLines || lines == newLines) << "after call " << i << ":\n" << states[i].substr(0, 500);
+    }
+    for (const auto& [key, value] : c.pairs) EXPECT_EQ(ReadIniString(path_, "user", key), value);
+  }
+}
+
+// A call that fails anywhere in a save leaves the old file byte for byte, and no temporary
+// file. Writes go by at most 8 bytes, so that a later one fails after earlier ones changed the
+// file.
+TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
+  const struct {
+    const char* what;
+    bool inPlace;
+    Call call;
+    int nth;
+    int error;
+    IniPairs pairs;
+  } cases[] = {
+      {"the new file's write (a full disk)", false, Call::kWriteAt, 3, ENOSPC, {{"Length", "12"}}},
+      {"the new file's sync", false, Call::kSync, 1, EIO, {{"Length", "12"}}},
+      {"the new file's close", false, Call::kClose, 1, EIO, {{"Length", "12"}}},
+      {"the rename", false, Call::kRename, 1, EIO, {{"Length", "12"}}},
+      {"in place, the room for longer content", true, Call::kWriteAt, 1, ENOSPC, {{"Mark", "#%&-=_!~"}}},
+      {"in place, the longer content", true, Call::kWriteAt, 4, EIO, {{"Mark", "#%&-=_!~"}}},
+      {"in place, shorter content", true, Call::kWriteAt, 3, EIO, {{"Mark", ""}, {"Left", "9"}}},
+      {"in place, the sync", true, Call::kSync, 1, EIO, {{"Mark", ""}, {"Left", "9"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, kShared);
+    if (c.inPlace) GiveAway();
+    if (IsSkipped()) return;
+    qint16 status;
+    {
+      FakeFiles fake;
+      fake.longestWrite = 8;
+      fake.Fail(c.call, c.nth, c.error);
+      status = WriteIniStrings(path_, "user", c.pairs);
+      EXPECT_GE(fake.Count(c.call), c.nth) << "the failing call never came";
+    }
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(Contents(path_), kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
+// A save killed at any of its steps leaves the old file or the new one, and no other file.
+TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
+  const struct {
+    const char* what;
+    Call call;
+    int nth;
+    bool done;  // the new content is in place
+  } cases[] = {
+      {"during the new file's write", Call::kWriteAt, 2, false},
+      {"after its sync", Call::kSync, 1, false},
+      {"after the rename", Call::kRename, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, kShared);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FakeFiles files;
+      files.longestWrite = 8;
+      files.after = [&](Call call, int nth) {
+        if (call == c.call && nth == c.nth) _exit(0);
+      };
+      WriteIniString(path_, "user", "Length", "12");
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save ended before the call";
+    EXPECT_EQ(Contents(path_), c.done ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
+// Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
+TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
+  Put(path_, kShared);
+  // A second name for the old file: a write in place would change what it shows.
+  const QString oldLink = dir_.filePath("old.ini");
+  ASSERT_EQ(link(QFile::encodeName(path_).constData(), QFile::encodeName(oldLink).constData()), 0);
+  {
+    FakeFiles files;
+    files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+    EXPECT_EQ(files.Count(Call::kOpen), 3);
+  }
+  EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
+  EXPECT_EQ(Contents(oldLink), kShared);
+  EXPECT_EQ(Entries(), (QStringList{"Glyphmint.ini", "old.ini"}));
+}
+
+TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {
+  {
+    const test::FileSizeLimit limit(0);
+    EXPECT_EQ(WriteIniString(path_, "user", "Top", "1"), -1);
+  }
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(IniWriterTest, TheLockIsWaitedForALittleOnly) {
+  Put(path_, kShared);
+  const int holder = open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(LockedFile::Open(path_, 50), nullptr);
+  ASSERT_EQ(flock(holder, LOCK_UN), 0);
+  const std::unique_ptr<LockedFile> file = LockedFile::Open(path_, 50);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Bytes(), Bytes(kShared));
+  close(holder);
+}
+
+// Another program of the user swaps a pipe in for the file just before it is opened: neither
+// the read nor the write waits for the pipe, and the pipe is left in place.
+TEST_F(IniWriterTest, APipeSwappedInBeforeTheOpenHoldsNothingUp) {
+  class SwappingFiles : public FakeFiles {
+   public:
+    explicit SwappingFiles(QString path) : path_(std::move(path)) {}
+    int Open(const char* name, int flags, mode_t mode) override {
+      if (QFile::decodeName(name) == path_ && !(flags & O_CREAT)) {
+        const QByteArray pipe = QFile::encodeName(path_ + ".pipe");
+        if (mkfifo(pipe.constData(), 0600) != 0 || rename(pipe.constData(), name) != 0) return -1;
+      }
+      return FakeFiles::Open(name, flags, mode);
+    }
+
+   private:
+    QString path_;
+  };
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    Put(path_, kShared);
+    {
+      SwappingFiles swapping(path_);
+      if (write) {
+        EXPECT_EQ(WriteIniString(path_, "user", "Top", "1"), -1);
+      } else {
+        EXPECT_EQ(ReadIniString(path_, "user", "Top"), "");
+      }
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(path_).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    QFile::remove(path_);
+  }
+}
+
+}  // namespace
+}  // namespace glyphmint

@@ -1,21 +1,79 @@
-// The yardstick for the start-up benchmark: a plain Qt window with as many check boxes and
-// buttons as the main window, and nothing else.
+// The yardsticks for the start-up benchmark, plain Qt windows with nothing behind them:
+//
+//   startup_minimal_window             36 check boxes and 5 buttons with ASCII captions;
+//   startup_minimal_window --japanese  the main window's captions in its fonts: the check
+//                                      boxes' and labels' Japanese captions in IPA P Gothic
+//                                      (or Noto Sans CJK JP) as hinted there, the tilde in
+//                                      DejaVu Sans, a password in IPA Gothic in a multi-line
+//                                      text box, and the five buttons. A Japanese window reads those fonts' pages,
+//                                      whatever program draws it.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstring>
+
+namespace {
+
+QFont Face(const char* family, double points, const char* fallback, double fallbackPoints,
+           QFont::HintingPreference hinting) {
+  const bool installed = QFontDatabase::families().contains(QString::fromUtf8(family));
+  QFont font(QString::fromUtf8(installed ? family : fallback));
+  font.setPointSizeF(installed ? points : fallbackPoints);
+  font.setHintingPreference(hinting);
+  return font;
+}
+
+void AddJapanese(QWidget& window, QGridLayout& grid) {
+  window.setFont(Face("IPAPGothic", 8.25, "Noto Sans CJK JP", 7.5, QFont::PreferFullHinting));
+  const char* const classes[] = {"英大文字(&U)", "英小文字(&L)", "数字(&N)", "記号(&M)"};
+  for (int i = 0; i < 4; ++i) grid.addWidget(new QCheckBox(QString::fromUtf8(classes[i])), 0, i);
+  const char* const marks[] = {"！", "”", "＃", "＄", "％", "＆", "’", "（", "）", "＊", "＋",
+                               "，", "－", "．", "／", "：", "；", "＜", "＝", "＞", "？", "＠",
+                               "［", "￥", "］", "＾", "＿", "｀", "｛", "｜", "｝"};
+  for (int i = 0; i < 31; ++i) grid.addWidget(new QCheckBox(QString::fromUtf8(marks[i])), 1 + i / 8, i % 8);
+  auto* tilde = new QCheckBox(QStringLiteral("~"));
+  tilde->setFont(Face("DejaVu Sans", 11.25, "Noto Sans CJK JP", 11.25, QFont::PreferFullHinting));
+  grid.addWidget(tilde, 4, 7);
+  grid.addWidget(new QLabel(QString::fromUtf8("文字数(5～12)")), 5, 0);
+  auto* length = new QLineEdit(QStringLiteral("8"));
+  length->setFont(Face("IPAPGothic", 11.25, "Noto Sans CJK JP", 10.5, QFont::PreferFullHinting));
+  grid.addWidget(length, 5, 1);
+  grid.addWidget(new QLabel(QString::fromUtf8("作成したパスワード")), 5, 2);
+  auto* result = new QPlainTextEdit(QStringLiteral("k7#Qz!e2"));
+  result->setFont(Face("IPAGothic", 14.25, "Noto Sans Mono CJK JP", 11.25, QFont::PreferVerticalHinting));
+  grid.addWidget(result, 5, 3, 1, 3);
+  const char* const buttons[] = {"C&reate", "&Copy", "&Save", "E&xit", "&About"};
+  for (int i = 0; i < 5; ++i) grid.addWidget(new QPushButton(QString::fromUtf8(buttons[i])), 6, i);
+}
+
+void AddPlain(QGridLayout& grid) {
+  for (int i = 0; i < 36; ++i) {
+    grid.addWidget(new QCheckBox(QString::number(i)), i / 6, i % 6);
+  }
+  for (int i = 0; i < 5; ++i) {
+    grid.addWidget(new QPushButton(QStringLiteral("Button %1").arg(i)), 6, i);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const bool japanese = argc > 1 && std::strcmp(argv[1], "--japanese") == 0;
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle(QStringLiteral("Minimal"));
   auto* grid = new QGridLayout(&window);
-  for (int i = 0; i < 36; ++i) {
-    grid->addWidget(new QCheckBox(QString::number(i)), i / 6, i % 6);
-  }
-  for (int i = 0; i < 5; ++i) {
-    grid->addWidget(new QPushButton(QStringLiteral("Button %1").arg(i)), 6, i);
+  if (japanese) {
+    AddJapanese(window, *grid);
+    window.setFixedSize(305, 270);  // the main window's size at 96 dots per inch
+  } else {
+    AddPlain(*grid);
   }
   window.show();
   return QApplication::exec();

@@ -12,6 +12,11 @@ namespace glyphmint {
 // first, before any password exists.
 void KeepMemoryPrivate();
 
+// Opens /dev/null on each of standard input, output and error that the program was started
+// without, so that no file the program opens later takes their numbers: a warning written
+// to standard error would otherwise land in the lock file, the settings file or a socket.
+void KeepStandardStreamsOpen();
+
 // The text of the message that ends a start without a secure random source.
 inline constexpr const char* kNoSecureRandomText = "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。";
 

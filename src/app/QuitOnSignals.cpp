@@ -1,12 +1,13 @@
 #include "app/QuitOnSignals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <cerrno>
+#include <atomic>
 
 namespace glyphmint {
 
@@ -14,38 +15,104 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The pipe's two ends; the handler may only use the write end.
+// What a signal does, as the program's life goes on.
+enum Phase : int { kEndAsSignalled, kEndInOrder, kDrop };
+std::atomic<int> phase{kEndAsSignalled};
+
+// The pipe through which the signal thread tells the event loop; -1 until there is one.
 int pipeEnds[2] = {-1, -1};
 
-extern "C" void OnSignal(int number) {
-  const int saved = errno;
-  const char byte = static_cast<char>(number);
-  [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
-  errno = saved;
+// The signals that end the program: those of kSignals that it did not find ignored. A
+// blocked signal is kept even where its disposition ignores it, so an ignored one is left
+// out of the set, and so neither blocked nor taken.
+sigset_t quitSignals;
+
+// What the program found at its start, given back to every child it forks.
+sigset_t foundMask;
+struct sigaction foundFileSizeAction {};
+bool changed = false;
+
+extern "C" void RestoreInChild() {
+  if (!changed) return;
+  ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
+}
+
+// The signal thread: takes each signal of the set as it comes, and acts as the phase says.
+extern "C" void* TakeSignals(void*) {
+  for (;;) {
+    const int number = ::sigwaitinfo(&quitSignals, nullptr);
+    if (number <= 0) continue;
+    switch (phase.load()) {
+      case kEndAsSignalled: {
+        // The default action, taken here: unblocked in this thread, the signal ends the process.
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        ::sigaction(number, &defaults, nullptr);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, number);
+        ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(number);
+        ::_exit(128 + number);
+      }
+      case kEndInOrder: {
+        const char byte = static_cast<char>(number);
+        [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
-  if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignals::Quit);
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (const int number : kSignals) ::sigaction(number, &action, nullptr);
+  sigemptyset(&quitSignals);
+  for (const int number : kSignals) {
+    struct sigaction found {};
+    if (::sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+    sigaddset(&quitSignals, number);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &quitSignals, &foundMask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, &foundFileSizeAction);
+  changed = true;
+  static const bool registered = ::pthread_atfork(nullptr, nullptr, RestoreInChild) == 0;
+  (void)registered;
+
+  phase = kEndAsSignalled;
+  pthread_attr_t attributes;
+  ::pthread_attr_init(&attributes);
+  ::pthread_attr_setstacksize(&attributes, 64 * 1024);
+  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, TakeSignals, nullptr) == 0;
+  ::pthread_attr_destroy(&attributes);
+  // Without the thread (no memory or threads left) the signals keep their found ways.
+  if (!started) ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
 }
 
 QuitOnSignals::~QuitOnSignals() {
-  if (notifier_ == nullptr) return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (const int number : kSignals) ::sigaction(number, &action, nullptr);
-  ::close(pipeEnds[0]);
-  ::close(pipeEnds[1]);
-  pipeEnds[0] = pipeEnds[1] = -1;
+  phase = kDrop;
+  delete notifier_;
+  ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
+  changed = false;
+}
+
+void QuitOnSignals::Watch() {
+  if (notifier_ != nullptr) return;
+  // Without a pipe (no descriptor left) the signals go on ending the process at once.
+  if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read);
+  connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignals::Quit);
+  phase = kEndInOrder;
 }
 
 void QuitOnSignals::Quit() {

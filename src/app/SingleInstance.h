@@ -1,12 +1,13 @@
 #pragma once
 
-#include <memory>
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <list>
+#include <memory>
 
-#include "app/Activation.h"
+#include "app/InstanceRequest.h"
+#include "app/PrivateFolder.h"
 
 class QLockFile;
 class QSocketNotifier;
@@ -14,32 +15,32 @@ class QWidget;
 
 namespace glyphmint {
 
-// One running instance per user. The running instance holds a lock file in a folder that is
-// the user's alone and listens on a local socket there; both are named after the application
-// title and the user id. A later start finds the lock taken, asks the running instance over
-// the socket to bring its window forward, and ends.
+// One running instance per user. The running instance holds a lock file in a private folder
+// (PrivateFolder) and listens on a local socket; both are named after the application title and
+// the user id. A later start finds the lock taken, asks the running instance over the socket
+// to bring its window forward (InstanceRequest), and ends.
 //
-// The folder is the runtime directory (XDG_RUNTIME_DIR) when that is a folder of this user's
-// that nobody else may enter (owned by the user, no access for group or others); otherwise a
-// folder of that kind that the guard makes in the user's cache folder. A folder that somebody
-// else made or can write to is never used, so no other user can stand in for the running
-// instance or keep the guard from working. The lock and the socket are reached through an open
-// descriptor of the folder, so the socket's address stays short however long the folder's
-// path is, and the folder cannot be swapped once it has been checked.
+// The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder
+// where nothing but a regular file stands at the lock's name, otherwise this machine's private
+// folder in the cache folder (PrivateFolder::ForFile). The socket lies beside the lock;
+// where it cannot be made there (its address does not fit, or binding is refused), in the cache
+// folder's private folder, and a later start asks at both places.
 //
 // The socket is a plain Unix-domain stream socket watched through Qt's event loop, which keeps
-// Qt's network module (and the libraries it brings along) out of every start. The running
-// instance serves a few clients at a time and closes any further one at once, so no number of
-// connections can use up its descriptors.
+// Qt's network module (and the libraries it brings along) out of every start. Only the user's
+// own processes are heard. A later start sends its request right after connecting, so a client
+// that has not sent a whole request is given little time, and a new client pushes out the
+// oldest unfinished one when kMaxClients are unfinished: clients that hang cannot keep a real
+// start out, and no number of connections can use up the instance's descriptors.
 class InstanceGuard : public QObject {
   Q_OBJECT
 
  public:
-  // At most this many clients are served at once.
+  // At most this many clients are unfinished at once.
   static constexpr int kMaxClients = 4;
 
-  // Chooses the folder as the environment stands at the time of the call. ids are what this
-  // start passes on should another instance be running.
+  // Chooses the lock's folder as the environment stands at the time of the call. ids are what
+  // this start passes on should another instance be running.
   explicit InstanceGuard(ActivationIds ids = {}, QObject* parent = nullptr);
   ~InstanceGuard() override;
 
@@ -55,27 +56,29 @@ class InstanceGuard : public QObject {
   // The window brought forward on request while no modal window is open.
   void SetMainWindow(QWidget* window);
 
-  // Empty when no folder could be used.
-  QString FolderPath() const { return folder_; }
+  // The lock file's path; empty when no folder could be used.
   QString LockPath() const;
+  // The socket this process listens on; empty while it does not listen.
   QString ServerPath() const;
 
  private:
-  bool AskRunningInstance() const;
-  void Listen();
+  class Client;
+
+  bool AskRunningInstance();
+  bool Ask(const PrivateFolder& folder) const;
+  bool Listen(const PrivateFolder& folder);
   void AcceptClients();
-  void Serve(int client);
-  void BringForward(const ActivationIds& ids);
+  void Serve(int fd);
+  void Forget(Client* client);
 
   ActivationIds ids_;
-  QString folder_;
-  int folderFd_ = -1;
-  // The folder as this process reaches it: through its descriptor where /proc allows.
-  QString reachedFolder_;
+  PrivateFolder lockFolder_;
+  PrivateFolder cacheFolder_;  // a later start's second place to ask, or the server's stand-in
+  const PrivateFolder* socketFolder_ = nullptr;
   std::unique_ptr<QLockFile> lock_;
   int serverFd_ = -1;
   QSocketNotifier* serverNotifier_ = nullptr;
-  int clients_ = 0;
+  std::list<Client*> unfinished_;  // oldest first
   bool handedOver_ = false;
   QPointer<QWidget> mainWindow_;
 };

@@ -10,9 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/XdgFolders.h"
 #include "settings/IniNames.h"
 
 namespace glyphmint {
+
+namespace {
+
+// Whether folder lies in /usr, taken as the file system has it (with /bin a link to /usr/bin,
+// /bin/glyphmint is under /usr too).
+bool IsUnderUsr(const QString& folder) {
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  const QString path = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+  return path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/"));
+}
+
+}  // namespace
 
 bool UserCanWrite(const QString& path) {
   return access(QFile::encodeName(path).constData(), W_OK) == 0;
@@ -23,11 +36,8 @@ QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite
   const QString fileName = exe.fileName() + QStringLiteral(".ini");
   const QString folder = exe.absolutePath();
   const QString beside = folder + u'/' + fileName;
-  if ((QFileInfo::exists(beside) && canWrite(beside)) || canWrite(folder)) return beside;
-
-  QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!QDir::isAbsolutePath(configHome)) configHome = QDir::homePath() + QStringLiteral("/.config");
-  return QDir::cleanPath(configHome) + QStringLiteral("/glyphmint/") + fileName;
+  if (!IsUnderUsr(folder) && ((QFileInfo::exists(beside) && canWrite(beside)) || canWrite(folder))) return beside;
+  return ConfigHome() + QStringLiteral("/glyphmint/") + fileName;
 }
 
 bool CreateFolderOf(const QString& filePath) {
@@ -42,19 +52,6 @@ QString LoginNameOf(uid_t uid) {
   const passwd* entry = getpwuid(uid);
   // A name that is no text of the locale's encoding keeps its bytes in the settings file.
   return entry && entry->pw_name ? NarrowText(entry->pw_name) : QString();
-}
-
-QByteArray QtPlatformFor(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
-                         const QByteArray& display) {
-  if (!qtQpaPlatform.isEmpty() || waylandDisplay.isEmpty()) return {};
-  // Qt tries the names in turn: X11 through XWayland, and Wayland should that server be gone.
-  return display.isEmpty() ? QByteArrayLiteral("wayland") : QByteArrayLiteral("xcb;wayland");
-}
-
-void ChooseQtPlatform() {
-  const QByteArray platform =
-      QtPlatformFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
-  if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
 }
 
 }  // namespace glyphmint

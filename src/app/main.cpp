@@ -7,7 +7,9 @@
 #include <QTranslator>
 
 #include "app/Activation.h"
+#include "app/CommandLine.h"
 #include "app/ProcessSafety.h"
+#include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
@@ -19,13 +21,21 @@
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
+  glyphmint::KeepStandardStreamsOpen();
+  // Before any other thread or any file exists, so that no signal finds a thread of Qt's to
+  // end the process by while the lock, the socket or the settings are being made.
+  glyphmint::QuitOnSignals quitOnSignals;
   glyphmint::KeepMemoryPrivate();
+  glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
+  if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
+
   glyphmint::ChooseQtPlatform();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 
-  QApplication app(argc, argv);
+  int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
+  QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
@@ -33,13 +43,14 @@ int main(int argc, char** argv) {
                                               .arg(glyphmint::kVersionMinor)
                                               .arg(glyphmint::kVersionRevision));
 
+  // Until here a signal ends the start as it would have ended it a moment earlier, for
+  // nothing has been made yet; from here on a polite end takes the same way out as any
+  // other, which removes the lock and the socket.
+  quitOnSignals.Watch();
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
   glyphmint::InstanceGuard guard(launcherIds);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
-  // From here on a polite end takes the same way out as any other, which removes the lock
-  // and the socket.
-  glyphmint::QuitOnSignals quitOnSignals;
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the
   // program; without the translation they stay English.

@@ -1,9 +1,6 @@
 #include "passwordfile/CommonDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 
 namespace glyphmint {
 
@@ -11,52 +8,7 @@ namespace {
 
 constexpr QChar kNul(u'\0');
 
-// QFileDialog accepts a typed name in a folder that does not exist; this one refuses it
-// and keeps the dialog open, as the save dialog must.
-class PathCheckingFileDialog final : public QFileDialog {
- public:
-  PathCheckingFileDialog(QWidget* parent, const QString& caption, bool pathMustExist)
-      : QFileDialog(parent, caption), pathMustExist_(pathMustExist) {}
-
-  void accept() override {
-    const QStringList files = selectedFiles();
-    if (pathMustExist_ && !files.isEmpty()) {
-      const QFileInfo info(files.first());
-      // A folder is entered by QFileDialog itself; only a file name needs its folder.
-      if (!info.isDir() && !info.absoluteDir().exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QDir::toNativeSeparators(info.absolutePath()) +
-                                 QStringLiteral("\n指定されたパスが存在しません。"));
-        return;
-      }
-    }
-    QFileDialog::accept();
-  }
-
- private:
-  bool pathMustExist_;
-};
-
 }  // namespace
-
-std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
-  PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
-  QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
-  if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
-  dialog.setOptions(options);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(request.nameFilters);
-  if (request.selectedFilter >= 0 && request.selectedFilter < request.nameFilters.size())
-    dialog.selectNameFilter(request.nameFilters.at(request.selectedFilter));
-  dialog.setDirectory(request.directory);
-  dialog.setDefaultSuffix(request.defaultSuffix);
-  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return std::nullopt;
-  return QDir::toNativeSeparators(files.first());
-}
 
 QString DialogFilterOf(const QString& filter) {
   QString result = filter;

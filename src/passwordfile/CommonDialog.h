@@ -48,7 +48,9 @@ class SaveFileDialog {
 };
 
 // Qt's own (non-native) file dialog in save mode, so that the folder check and the missing
-// overwrite question behave the same on every desktop.
+// overwrite question behave the same on every desktop. It reads and writes no record of
+// earlier dialogs (Qt's QtProject.conf), and its list's columns and its sidebar are as wide
+// as what they show.
 class QtSaveFileDialog final : public SaveFileDialog {
  public:
   std::optional<QString> Ask(const SaveFileRequest& request) override;

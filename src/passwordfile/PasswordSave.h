@@ -98,7 +98,9 @@ class SaveHost {
 // time to it. Each failing file step with a row in the table is offered again, skipped or
 // ends the program as the user answers; any other failure is offered again or ends the save
 // there, and the program goes on. PasswordUnsaved is cleared only when the line was written
-// and the file closed after it. A cancelled dialog changes nothing.
+// and the file synced and closed after it; a close that is offered again after a failed sync
+// or close writes the line again first (PosixPasswordFile). A cancelled dialog changes
+// nothing.
 void cmdSave_Click(SaveHost& host);
 
 }  // namespace glyphmint

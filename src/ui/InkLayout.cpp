@@ -54,17 +54,18 @@ QRectF GlyphBounds(const QRawFont& raw, const QString& fontKey, quint32 glyph) {
   return *found;
 }
 
-// The ink of a caption from its glyphs' outlines: its own glyphs and a kanji's (so that
-// captions with and without kanji share one baseline), and an access key's underline.
-Ink InkOf(const QFont& font, const QString& shown, bool underlined) {
+// The ink of a caption from its glyphs' outlines: its own glyphs, with a kanji's if asked
+// for (so that captions with and without kanji share one baseline), and an access key's
+// underline.
+Ink InkOf(const QFont& font, const QString& shown, bool underlined, bool withKanji = true) {
   static QHash<QString, Ink> known;
   const QString fontKey = font.key();
-  const QString key = fontKey + QChar(underlined ? u'_' : u' ') + shown;
+  const QString key = fontKey + QChar(underlined ? u'_' : u' ') + QChar(withKanji ? u'k' : u' ') + shown;
   if (const auto found = known.constFind(key); found != known.cend()) return *found;
   const QRawFont raw = QRawFont::fromFont(font);
   qreal above = 0;
   qreal below = 0;
-  for (const quint32 glyph : raw.glyphIndexesForString(shown + QStringLiteral("字"))) {
+  for (const quint32 glyph : raw.glyphIndexesForString(withKanji ? shown + QStringLiteral("字") : shown)) {
     const QRectF bounds = GlyphBounds(raw, fontKey, glyph);
     if (bounds.isEmpty()) continue;  // a space
     above = std::max(above, -bounds.top());
@@ -81,10 +82,32 @@ Ink InkOf(const QFont& font, const QString& shown, bool underlined) {
 
 }  // namespace
 
+// The full-width forms are U+FF01 to U+FF5E. A face chosen for its marks draws them itself
+// rather than leaving them to a fallback face at its size.
+QString InFormsOfTheFace(const QFont& font, const QString& text) {
+  auto fullWidth = [](QChar c) { return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E; };
+  if (std::none_of(text.begin(), text.end(), fullWidth)) return text;
+  static QHash<QString, bool> lacks;  // by font and full-width form
+  QString shown = text;
+  for (QChar& c : shown) {
+    if (!fullWidth(c)) continue;
+    const QChar half(c.unicode() - 0xFEE0);
+    const QString key = font.key() + c;
+    auto found = lacks.constFind(key);
+    if (found == lacks.cend()) {
+      const QRawFont raw = QRawFont::fromFont(font);
+      found = lacks.insert(key, !raw.supportsCharacter(c) && raw.supportsCharacter(half));
+    }
+    if (*found) c = half;
+  }
+  return shown;
+}
+
 void DrawTextByInk(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
-                   const QString& text, QPalette::ColorRole textRole) {
-  if (text.isEmpty()) return;
+                   const QString& given, QPalette::ColorRole textRole) {
+  if (given.isEmpty()) return;
   const QFont& font = painter->font();
+  const QString text = InFormsOfTheFace(font, given);
   const QFontMetricsF fm(font, painter->device());
   const bool mnemonic = (flags & Qt::TextShowMnemonic) != 0;
   const QString shown = mnemonic ? WithoutMnemonic(text) : text;
@@ -123,6 +146,14 @@ void DrawTextByInk(QPainter* painter, const QRect& rect, int flags, const QPalet
   } else if ((flags & Qt::AlignBottom) != 0) {
     top = rect.bottom() + 1 - height - std::clamp(room, 0.0, 1.0);
   }
+  // The caption's own glyphs are never cut at the rectangle's top or bottom, wherever the
+  // shared baseline would put them: a mark in a face of its own (WindowFonts.h) may reach
+  // above that face's kanji.
+  const Ink own = InkOf(font, QString(shown).replace(u'\n', u' '), underlined, false);
+  const qreal edge = std::clamp(rect.height() - own.above - own.below, 0.0, 2.0) / 2;  // for hinting's moves
+  const qreal lastBaseline = top + ink.above + pitch * static_cast<qreal>(lines.size() - 1);
+  top -= std::max(0.0, lastBaseline + own.below - (rect.bottom() + 1 - edge));
+  top += std::max(0.0, rect.top() + edge - (top + ink.above - own.above));
   // Each line is drawn top-aligned in a rectangle whose top lies the font's ascent above the
   // line's baseline, which falls on a whole pixel of the device; the widget's own bounds
   // clip it, not the rectangle. Lines laid out here show no access key's underline.

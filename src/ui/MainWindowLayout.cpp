@@ -87,6 +87,8 @@ void frmMain::BuildControls() {
   frameMarks = new QGroupBox(this);
   frameMarks->setObjectName(QStringLiteral("frameMarks"));
   place(frameMarks, 120, 1185, 3375, 2670);
+  // Its title is the master box in front of it, not its own: a screen reader names the group.
+  frameMarks->setAccessibleName(QStringLiteral("記号"));
 
   chkU = new SwitchCheckBox(QStringLiteral("英大文字(&U)"), {}, this);
   chkL = new SwitchCheckBox(QStringLiteral("英小文字(&L)"), {}, this);
@@ -162,7 +164,9 @@ void frmMain::BuildControls() {
   chkM->raise();
 
   ApplyWindowLook(this);
-  chkMD[31]->setFont(TildeFont());
+  // "＾", "｀", "｜" and "~", which the window's Japanese faces draw unreadably at its size.
+  for (SwitchCheckBox* box : {chkMD[25], chkMD[27], chkMD[29], chkMD[31]}) box->setFont(MarkFont(box->text().front()));
+  LetFrameStopAtTitle(frameMarks, chkM);
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkU, chkL, chkN, chkM, cmdCreate, cmdCopy,
                                                                    cmdSave, cmdExit, cmdAbout}) {
     ClickAtOnceOnAccessKey(b);

@@ -25,6 +25,16 @@ class Box final : public QMessageBox {
       event->accept();
       return;
     }
+    // A button's key without Alt answers at once, as its access key does. Qt's own answer
+    // comes 100 ms later, and Enter typed in that time would press the default button.
+    if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+      for (QAbstractButton* b : buttons()) {
+        if (!b->shortcut().isEmpty() && b->shortcut()[0].key() == event->key()) {
+          b->click();
+          return;
+        }
+      }
+    }
     QMessageBox::keyPressEvent(event);
   }
   void closeEvent(QCloseEvent* event) override {

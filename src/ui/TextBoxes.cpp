@@ -1,10 +1,12 @@
 #include "ui/TextBoxes.h"
 
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <algorithm>
 
 namespace glyphmint {
 
@@ -24,6 +26,32 @@ void LengthBox::inputMethodEvent(QInputMethodEvent* event) {
   }
   if (!digits.isEmpty()) insert(digits);
   event->accept();
+}
+
+namespace {
+
+bool IsDroppableLength(const QMimeData* data) {
+  if (data == nullptr || !data->hasText()) return false;
+  const QString text = data->text();
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+void LengthBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (!IsDroppableLength(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dragMoveEvent(event);
+}
+
+void LengthBox::dropEvent(QDropEvent* event) {
+  if (!IsDroppableLength(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  QLineEdit::dropEvent(event);
 }
 
 void LengthBox::keyPressEvent(QKeyEvent* event) {

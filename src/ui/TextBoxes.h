@@ -24,6 +24,10 @@ class LengthBox final : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  // Only a run of digits may be dropped: any other text is not taken, so a drag that moves
+  // it leaves it where it came from instead of losing it to the box's refusal.
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 };
 
 // The result box: multi-line, at most kMaxChars characters however text arrives (typed,

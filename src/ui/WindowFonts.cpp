@@ -71,19 +71,31 @@ QFont LengthBoxFont() {
 }
 
 QFont ResultBoxFont() {
+  // A password is copied by eye: its zero must not look like an O, nor its bar like a grey
+  // line. IPA Gothic slashes its zero; without it DejaVu Sans Mono (a dotted zero, a bar on the
+  // pixel grid, at the pitch of the Gothic's 14.25 points) comes before Noto Sans Mono CJK,
+  // whose zero and O differ by a pixel of width and whose thin bar falls between pixels.
   // Noto's line, 1.45 em high, must fit the box's one visible line at its smaller size.
-  return FirstInstalled(
-      {{"ＭＳ ゴシック", 14.25}, {"MS Gothic", 14.25}, {"IPAGothic", 14.25}, {"Noto Sans Mono CJK JP", 11.25}},
-      QFont::Monospace, QFont::PreferVerticalHinting);
+  return FirstInstalled({{"ＭＳ ゴシック", 14.25},
+                         {"MS Gothic", 14.25},
+                         {"IPAGothic", 14.25},
+                         {"DejaVu Sans Mono", 12},
+                         {"Noto Sans Mono CJK JP", 11.25}},
+                        QFont::Monospace, QFont::PreferVerticalHinting);
 }
 
-QFont TildeFont() {
+QFont MarkFont(QChar mark) {
   const QFont window = WindowFont();
+  // The bar reaches from the descender to the ascender, a full em, and is drawn without
+  // smoothing: a line narrower than a pixel shows as one whole pixel wide rather than as a
+  // grey line across two, wherever it falls on the grid.
+  const bool bar = mark == u'｜' || mark == u'|';
   for (const char* family : {"DejaVu Sans", "Noto Sans CJK JP"}) {
     if (Installed(family)) {
       QFont font = window;
       font.setFamily(QString::fromUtf8(family));
-      font.setPointSizeF(11.25);
+      font.setPointSizeF(bar ? 8.25 : 11.25);
+      if (bar) font.setStyleStrategy(QFont::NoAntialias);
       return font;
     }
   }

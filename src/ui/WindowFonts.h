@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QFont>
 
 namespace glyphmint {
@@ -11,10 +12,15 @@ namespace glyphmint {
 QFont WindowFont();
 // The length box's font, proportional at 11.25 points (or the stand-in's size).
 QFont LengthBoxFont();
-// The result box's font, fixed-pitch at 14.25 points (or the stand-in's size).
+// The result box's font, fixed-pitch at 14.25 points (or the stand-in's size), whose zero,
+// O, one, l, I and bar are told apart.
 QFont ResultBoxFont();
-// The font of the tilde mark's caption: a face whose "~" is a wave at mid-height. The
-// Japanese faces draw U+007E as a short stroke at cap height, which reads as an overline.
-QFont TildeFont();
+// The font of the captions of the marks that the Japanese faces draw unreadably at the
+// window's size: "~" (U+007E, a short stroke at cap height that reads as an overline), "＾"
+// (a dash), "｀" (a pixel or two) and "｜" (Noto's a grey half-pixel line). It is a face
+// whose "~" is a wave at mid-height and whose "^", "`" and "|" are whole shapes on the pixel
+// grid, at a size at which the bar's full height fits the box; the face has no full-width
+// forms, so the captions show its half-width ones (InkLayout.h).
+QFont MarkFont(QChar mark);
 
 }  // namespace glyphmint

@@ -1,8 +1,12 @@
 #include "ui/WindowLook.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QRegion>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <algorithm>
 
@@ -11,6 +15,31 @@
 
 namespace glyphmint {
 namespace {
+
+// How far below a group box's top its frame line runs.
+constexpr int kGroupLineDrop = 4;
+
+// A frame one pixel wide along the inside of the rectangle, a quarter of the way from the
+// window's colour to its text's (so that it shows on light and dark palettes alike), that
+// shows whole at every scale. A line drawn on the rectangle's edge lies half
+// outside it, and at 1.25 or 1.5 times the size that half can be all the line has on the
+// pixel grid, which the control's own area then cuts away. Here each side is filled from half
+// a pixel outside the rectangle to one pixel inside: every device pixel that the control
+// paints along its edge, at least one deep, belongs to the frame.
+void DrawWholeFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+  const QRectF r(rect);
+  const QColor ground = palette.window().color();
+  const QColor text = palette.windowText().color();
+  const QColor colour((3 * ground.red() + text.red()) / 4, (3 * ground.green() + text.green()) / 4,
+                      (3 * ground.blue() + text.blue()) / 4);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, r.width() + 1, 1.5), colour);
+  painter->fillRect(QRectF(r.left() - 0.5, r.bottom() - 1, r.width() + 1, 1.5), colour);
+  painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, 1.5, r.height() + 1), colour);
+  painter->fillRect(QRectF(r.right() - 1, r.top() - 0.5, 1.5, r.height() + 1), colour);
+  painter->restore();
+}
 
 class Style final : public QProxyStyle {
  public:
@@ -28,6 +57,41 @@ class Style final : public QProxyStyle {
       default:
         return value;
     }
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    switch (element) {
+      case PE_Frame:  // the result box's
+      case PE_FrameGroupBox:
+        DrawWholeFrame(painter, option->rect, option->palette);
+        return;
+      default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+  }
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                       const QWidget* widget) const override {
+    const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    // A group box's line runs where Fusion's drawn frame has it, below the room of a title.
+    if (control == CC_GroupBox && part == SC_GroupBoxFrame) return rect.adjusted(0, kGroupLineDrop, 0, 0);
+    return rect;
+  }
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override {
+    QSize size = contents;
+    // A check box measures its caption as the caption is drawn (InkLayout.h).
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (type == CT_CheckBox && button != nullptr && widget != nullptr) {
+      const QString shown = InFormsOfTheFace(widget->font(), button->text);
+      if (shown != button->text) {
+        const QFontMetrics fm(widget->font());
+        size.rwidth() += fm.size(Qt::TextShowMnemonic, shown).width() - fm.size(Qt::TextShowMnemonic, button->text).width();
+      }
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
   }
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -58,6 +122,20 @@ void ApplyWindowLook(QWidget* window) {
   window->setStyle(WindowStyle());
   for (QWidget* w : window->findChildren<QWidget*>()) w->setStyle(WindowStyle());
   window->setFont(WindowFont());
+}
+
+void LetFrameStopAtTitle(QWidget* group, const QCheckBox* title) {
+  QStyleOptionButton option;
+  option.initFrom(title);
+  option.text = title->text();
+  const QRect contents = title->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, title);
+  const int captionEnd = contents.left() + title->fontMetrics().size(Qt::TextShowMnemonic, title->text()).width();
+  // From two pixels before the square to two past the caption, as a group box leaves room
+  // around a title of its own.
+  const QRect behind = QRect(title->pos(), QSize(std::min(captionEnd + 2, title->width()), title->height()))
+                           .adjusted(-2, 0, 0, 0)
+                           .translated(-group->pos());
+  group->setMask(QRegion(group->rect()) - QRegion(behind));
 }
 
 }  // namespace glyphmint

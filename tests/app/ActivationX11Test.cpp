@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include "ProgramFixture.h"
 
@@ -86,33 +87,39 @@ class RootListener {
     return QList<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()));
   }
 
-  // Gathers client messages for a while: the startup-notification messages put together
-  // from their pieces, and the activation requests.
-  void Gather(int ms) {
+  // Gathers client messages until done() holds (false when it never did): the
+  // startup-notification messages put together from their pieces, and the activation requests.
+  template <typename Done>
+  bool GatherUntil(Done done) {
     const xcb_atom_t begin = Atom("_NET_STARTUP_INFO_BEGIN");
     const xcb_atom_t more = Atom("_NET_STARTUP_INFO");
     const xcb_atom_t active = Atom("_NET_ACTIVE_WINDOW");
-    QByteArray pending;
-    // Runs for the whole time: the condition never holds.
-    [[maybe_unused]] const bool never = QTest::qWaitFor(
+    return QTest::qWaitFor(
         [&] {
           while (auto* raw = xcb_poll_for_event(c_)) {
             XcbReply<xcb_generic_event_t> event(raw, &std::free);
             if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
             if (m->type == begin || m->type == more) {
-              if (m->type == begin) pending.clear();
+              if (m->type == begin) pending_.clear();
               const char* bytes = reinterpret_cast<const char*>(m->data.data8);
               const qsizetype length = qstrnlen(bytes, 20);
-              pending.append(bytes, length);
-              if (length < 20) startupMessages.append(pending);
+              pending_.append(bytes, length);
+              if (length < 20) startupMessages.append(pending_);
             } else if (m->type == active) {
               activations.append({m->window, m->data.data32[0], m->data.data32[1]});
             }
           }
-          return false;
+          return done();
         },
-        ms);
+        kProcessTimeoutMs);
+  }
+
+  // Everything the server has sent this client so far: a round trip, then what came before it.
+  void GatherWhatCame() {
+    XcbReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr),
+                                               &std::free);
+    GatherUntil([] { return true; });
   }
 
   struct Activation {
@@ -125,6 +132,7 @@ class RootListener {
 
  private:
   xcb_connection_t* c_;
+  QByteArray pending_;
 };
 
 class ActivationOnX11 : public test::StartTest {
@@ -143,41 +151,66 @@ class ActivationOnX11 : public test::StartTest {
   Display display_;
 };
 
-TEST_F(ActivationOnX11, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotification) {
+struct StartupIdCase {
+  const char* name;
+  QByteArray id;
+  QByteArray removeMessage;  // as the startup-notification protocol writes it
+  uint32_t time;             // the time stamp the id carries
+};
+
+void PrintTo(const StartupIdCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupIds : public ActivationOnX11, public ::testing::WithParamInterface<StartupIdCase> {};
+
+// A plain second start sends nothing to the root window; one with a launcher's id makes one
+// activation request with the id's time stamp from the running instance's window, puts the id
+// on that window and ends the launcher's notification. Both leave with status 0.
+TEST_P(StartupIds, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotification) {
+  const StartupIdCase& c = GetParam();
   ASSERT_FALSE(display_.Name().isEmpty()) << "Xvfb did not start";
   RootListener root(display_.Name());
   ASSERT_TRUE(root.Ok());
   const QString program = CopyProgram();
   auto first = StartOnDisplay(program, {});
   ASSERT_TRUE(WaitUntilListening(runtime_.path()));
-  root.Gather(500);
+  // Answered from the event loop: the window is up.
+  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  root.GatherWhatCame();
   root.startupMessages.clear();
   root.activations.clear();
 
   auto plain = StartOnDisplay(program, {});
   ASSERT_TRUE(WaitUntilFinished(*plain));
   EXPECT_EQ(plain->exitCode(), 0);
-  root.Gather(300);
-  EXPECT_TRUE(root.startupMessages.isEmpty());
-
-  auto launched = StartOnDisplay(program, QStringLiteral("menu-launch-17_TIME4242"));
+  auto launched = StartOnDisplay(program, QString::fromUtf8(c.id));
   ASSERT_TRUE(WaitUntilFinished(*launched));
   EXPECT_EQ(launched->exitCode(), 0);
-  root.Gather(500);
-
-  EXPECT_EQ(root.startupMessages, QList<QByteArray>{"remove: ID=menu-launch-17_TIME4242"});
+  // The instance sends in order, so anything the plain start caused would come first.
+  EXPECT_TRUE(root.GatherUntil([&] { return !root.startupMessages.isEmpty(); })) << "no startup message came";
+  EXPECT_EQ(root.startupMessages, QList<QByteArray>{c.removeMessage});
   ASSERT_EQ(root.activations.size(), 1);
   const RootListener::Activation& a = root.activations.front();
   EXPECT_EQ(a.source, 1u);
-  EXPECT_EQ(a.time, 4242u);
+  EXPECT_EQ(a.time, c.time);
   const QByteArray pid = root.Property(a.window, root.Atom("_NET_WM_PID"));
   ASSERT_EQ(pid.size(), 4);
   uint32_t windowPid = 0;
   std::memcpy(&windowPid, pid.constData(), 4);
   EXPECT_EQ(windowPid, static_cast<uint32_t>(first->processId())) << "not the running instance's window";
-  EXPECT_EQ(root.Property(a.window, root.Atom("_NET_STARTUP_ID")), "menu-launch-17_TIME4242");
+  EXPECT_EQ(root.Property(a.window, root.Atom("_NET_STARTUP_ID")), c.id);
   Stop(*first);
 }
+
+const QByteArray kLongId = QByteArray(3000, 'n') + "_TIME31";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, StartupIds,
+    ::testing::Values(StartupIdCase{"Plain", "menu-launch-17_TIME4242", "remove: ID=menu-launch-17_TIME4242", 4242},
+                      StartupIdCase{"WithSpaces", "my launcher 5_TIME77", "remove: ID=\"my launcher 5_TIME77\"", 77},
+                      StartupIdCase{"QuotesAndBackslashes", "a\"b\\c_TIME8", "remove: ID=\"a\\\"b\\\\c_TIME8\"", 8},
+                      StartupIdCase{"NotAscii", "起動_TIME9", "remove: ID=起動_TIME9", 9},
+                      StartupIdCase{"Long", kLongId, "remove: ID=" + kLongId, 31}),
+    [](const ::testing::TestParamInfo<StartupIdCase>& param) { return std::string(param.param.name); });
 
 // The running window's class (WM_CLASS) is the launcher's StartupWMClass, by which an X11
 // task bar finds the launcher and its icon (Qt 6.4 gives X11 windows no desktop file name).

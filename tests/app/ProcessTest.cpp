@@ -6,15 +6,19 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "support/FakeMessageBox.h"
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
+#include "app/QuitOnSignals.h"
 #include "app/StartupValues.h"
 #include "core/AppInfo.h"
 
@@ -55,6 +59,72 @@ TEST(KeepMemoryPrivate, SwitchesCoreFilesAndDumpingOff) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Runs check in a child of its own, so that this test process keeps its signal state, and
+// returns the child's wait status.
+int InChild(const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child == 0) _exit(check());
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child ? status : -1;
+}
+
+bool EndedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+bool Blocked(int number) {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, number) == 1;
+}
+
+void (*Disposition(int number))(int) {
+  struct sigaction action {};
+  sigaction(number, nullptr, &action);
+  return action.sa_handler;
+}
+
+void StartWithNothingBlocked() {
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The quit signals are blocked except one found ignored, which stays so; SIGXFSZ is ignored
+// while the object lives and as found afterwards; a forked child starts with what the program
+// found; once the object is gone a signal no longer changes how the process ends.
+TEST(QuitOnSignals, KeepsIgnoredSignalsAndGivesBackWhatItFound) {
+  const int status = InChild([] {
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGXFSZ, SIG_DFL);
+    StartWithNothingBlocked();
+    int failures = 0;
+    {
+      QuitOnSignals quit;
+      failures += !(Blocked(SIGTERM) && Blocked(SIGINT) && !Blocked(SIGHUP));
+      failures += Disposition(SIGHUP) != SIG_IGN;
+      failures += Disposition(SIGXFSZ) != SIG_IGN;
+      failures += !EndedWith(InChild([] { return Blocked(SIGTERM) || Blocked(SIGINT) || Disposition(SIGXFSZ) != SIG_DFL; }), 0);
+    }
+    failures += Disposition(SIGXFSZ) != SIG_DFL;
+    failures += Disposition(SIGHUP) != SIG_IGN;
+    kill(getpid(), SIGTERM);
+    return failures;
+  });
+  EXPECT_TRUE(EndedWith(status, 0)) << status;
+}
+
+// Before Watch() a signal ends the process by its default action, whatever thread the process
+// is in the middle of.
+TEST(QuitOnSignals, BeforeWatchASignalEndsTheProcessAsItsDefaultDoes) {
+  const int status = InChild([] {
+    StartWithNothingBlocked();
+    QuitOnSignals quit;
+    kill(getpid(), SIGTERM);
+    for (int i = 0; i < 1000; ++i) usleep(10000);  // ended long before this
+    return 0;
+  });
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
 TEST(SecureRandomAvailable, WithoutASourceSaysSoInAnErrorBox) {
   test::FakeMessageBox messages;
   EXPECT_TRUE(SecureRandomAvailable(messages, [] { return 0; }));
@@ -79,13 +149,13 @@ class NoSecureRandom : public StartTest, public ::testing::WithParamInterface<Ra
 // The program stops at its message (the settings file never read, no window of its own) and,
 // once the message is done with, ends without leaving its lock or socket behind.
 TEST_P(NoSecureRandom, StopsAtTheMessageAndEndsCleanly) {
-  QProcessEnvironment env;
+  QProcessEnvironment env = ScriptedUser(QStringLiteral("see"));
   env.insert("LD_PRELOAD", QStringLiteral(NO_GETRANDOM_LIBRARY));
   env.insert("NO_GETRANDOM_ERRNO", QString::number(GetParam().error));
   env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
   auto first = Start(CopyProgram(), runtime_.path(), env);
-  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
-  QTest::qWait(500);
+  ASSERT_EQ(WaitForLine(*first, "box ").toStdString(),
+            "box Glyphmint|" + QByteArray(kNoSecureRandomText).replace("\r\n", "\\n").toStdString());
   EXPECT_EQ(first->state(), QProcess::Running) << "ended without waiting for the message to be read";
   EXPECT_FALSE(QFile::exists(SettingsPath()));
 
@@ -114,9 +184,8 @@ void PrintTo(const PoliteSignal& s, std::ostream* os) { *os << s.name; }
 class PoliteEnd : public StartTest, public ::testing::WithParamInterface<PoliteSignal> {};
 
 TEST_P(PoliteEnd, WritesTheSettingsAndLeavesNoLockOrSocket) {
-  auto first = Start(CopyProgram(), runtime_.path());
-  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
-  QTest::qWait(500);
+  auto first = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("wait")));
+  ASSERT_TRUE(WaitForLine(*first, "started").startsWith("started"));
   ASSERT_FALSE(QFile::exists(SettingsPath()));
 
   ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), GetParam().number), 0);
@@ -137,6 +206,165 @@ INSTANTIATE_TEST_SUITE_P(Signals, PoliteEnd,
                          [](const ::testing::TestParamInfo<PoliteSignal>& param) {
                            return std::string(param.param.name);
                          });
+
+// The user's section of the settings file, as the unload writes it.
+bool HoldsWrittenSettings(const QString& path) {
+  QFile settings(path);
+  if (!settings.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = settings.readAll();
+  return text.contains("[" + LoginNameOf(geteuid()).toLocal8Bit() + "]") && text.contains("Length=8");
+}
+
+class SignalDuringStart : public StartTest, public ::testing::WithParamInterface<int> {};
+
+// Whenever the signal comes, the program either ends by it before it has made anything, or
+// takes the orderly way out: the window unloads (writing the settings) and the status is 0.
+// Either way no lock or socket is left.
+TEST_P(SignalDuringStart, EndsByItOrInOrderWithoutLeavingLockOrSocket) {
+  auto program = Start(CopyProgram(), runtime_.path());
+  // The delay is the point of the test: each one lands in another moment of the start.
+  ::usleep(static_cast<useconds_t>(GetParam()) * 1000);
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  const bool orderly = program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0;
+  const bool bySignal = program->exitStatus() == QProcess::CrashExit ||
+                        (program->exitStatus() == QProcess::NormalExit && program->exitCode() == 128 + SIGTERM);
+  EXPECT_TRUE(orderly || bySignal) << "exit code " << program->exitCode();
+  EXPECT_EQ(QFile::exists(SettingsPath()), orderly);
+  if (orderly) {
+    EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterMilliseconds, SignalDuringStart, ::testing::Values(0, 3, 6, 10, 15, 20, 30, 50, 100));
+
+// Signals that keep coming while the program ends do not change how it ends.
+TEST_F(StartTest, StormOfSignalsAtTheEndKeepsTheOrderlyEnd) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("wait")));
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started"));
+  const auto pid = static_cast<pid_t>(program->processId());
+  for (int i = 0; i < 100000 && !program->waitForFinished(0); ++i) kill(pid, SIGTERM);
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+}
+
+// The signal mask of /proc/PID/status that is named by field ("SigIgn:", ...); 0 when unread.
+quint64 SignalMask(qint64 pid, const QByteArray& field) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(field.size()).trimmed().toULongLong(nullptr, 16);
+  }
+  return 0;
+}
+
+// As under nohup: SIGHUP ignored when the program starts stays ignored, and the program goes on
+// serving; SIGTERM still ends it in order.
+TEST_F(StartTest, SignalIgnoredAtTheStartStaysIgnored) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("wait")), {},
+                       [] { ::signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started"));
+  const auto pid = static_cast<pid_t>(program->processId());
+  EXPECT_NE(SignalMask(pid, "SigIgn:") & (1ULL << (SIGHUP - 1)), 0u) << "SIGHUP is no longer ignored";
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+
+  // A second start is served by the first, which therefore still runs after the signal.
+  auto second = Start(CopyProgram(), runtime_.path());
+  ASSERT_TRUE(WaitUntilFinished(*second));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(program->state(), QProcess::Running);
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+}
+
+// A password file that has already reached the file-size limit refuses the append (EFBIG)
+// like any write the system refuses: the warning box for a failure outside the table, the
+// password stays unsaved (the close question comes), and the program ends as usual. The limit
+// is set in the child as a shell's `ulimit -f` would, with SIGXFSZ at its default action
+// whatever this test process has.
+TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
+  const QString passwords = workDir_.filePath("passwords.txt");
+  const QByteArray before(8192, 'x');
+  {
+    QFile file(passwords);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(before), before.size());
+  }
+  const QString steps = "click:cmdCreate;click:cmdSave;file:" + passwords + ";answer:キャンセル;close;answer:OK";
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(steps), {}, [] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  QList<QByteArray> lines;
+  WaitForLine(*program, "(none)", &lines);
+  ASSERT_TRUE(WaitUntilFinished(*program)) << lines.join('\n').constData();
+  ASSERT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program->exitCode(), 0);
+
+  QList<QByteArray> boxes;
+  for (const QByteArray& line : lines) {
+    if (line.startsWith("box ")) boxes.append(line);
+  }
+  ASSERT_EQ(boxes.size(), 2) << lines.join('\n').constData();
+  const QByteArray description = QString::fromLocal8Bit(std::strerror(EFBIG)).toUtf8();
+  EXPECT_TRUE(boxes[0].startsWith("box ディスク エラー|予期しないエラー(")) << boxes[0].constData();
+  EXPECT_TRUE(boxes[0].contains("\\n" + description + "\\n")) << boxes[0].constData();
+  EXPECT_EQ(boxes[1].toStdString(), "box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?");
+
+  QFile file(passwords);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+}
+
+// Image format plugins are loaded when an image needs one (the about box's scalable icon), not
+// by the window's start and first paint.
+TEST_F(StartTest, DrawnWindowHasLoadedNoImageFormatPlugin) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("wait")));
+  ASSERT_TRUE(WaitForLine(*program, "started").startsWith("started"));
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+  if (!maps.open(QIODevice::ReadOnly)) {
+    Stop(*program);
+    GTEST_SKIP() << "the maps of the program (not dumpable) cannot be read by this user";
+  }
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "not the maps of the program";
+  for (const QByteArray& line : mapped.split('\n')) EXPECT_FALSE(line.contains("/imageformats/")) << line.constData();
+  Stop(*program);
+}
+
+// Started without standard input, output and error, the program gives them /dev/null before
+// it opens anything, so that no warning can be written into its lock, socket or settings.
+TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
+  auto program = Start(CopyProgram(), runtime_.path(), {}, {}, [] {
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+  });
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  for (int fd = 0; fd <= 2; ++fd) {
+    const QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(program->processId()).arg(fd));
+    if (target.isEmpty() && fd == 0) {
+      Stop(*program);
+      GTEST_SKIP() << "the descriptors of the program (not dumpable) cannot be read by this user";
+    }
+    EXPECT_EQ(target.toStdString(), "/dev/null") << "descriptor " << fd;
+  }
+  ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+}
 
 }  // namespace
 }  // namespace glyphmint

@@ -1,6 +1,7 @@
 #pragma once
 
 // Starting copies of the real program, each test in folders of its own.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace glyphmint::test {
 
@@ -23,9 +26,22 @@ inline constexpr int kProcessTimeoutMs = 20000;
 // The file name of the lock and the socket of this user's running instance, without extension.
 inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
 
-// Number of descriptors the process has open.
-inline int DescriptorCount(qint64 pid) {
-  return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+// Number of sockets the process has open (its connections; Qt's own threads come and go with
+// descriptors of other kinds); nothing when its descriptor folder cannot be read (a process that
+// is not dumpable, seen by an ordinary user).
+inline std::optional<int> SocketCount(qint64 pid) {
+  const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd/";
+  DIR* dir = ::opendir(folder.constData());
+  if (dir == nullptr) return std::nullopt;
+  int n = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[64] = {};
+    if (::readlink((folder + entry->d_name).constData(), target, sizeof target - 1) > 0) {
+      n += std::strncmp(target, "socket:", 7) == 0;
+    }
+  }
+  ::closedir(dir);
+  return n;
 }
 
 // A client socket connected to the socket file name in folder, reached through a descriptor
@@ -64,18 +80,21 @@ inline QByteArray Ask(const QString& folder, const QByteArray& request) {
   return answer;
 }
 
-// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it) and a cache folder
-// of its own, for itself and for the programs it starts, so that it never meets a real running
-// instance or another test.
+// Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it), a cache folder and
+// a home folder of its own, for itself and for the programs it starts, so that it never meets a
+// real running instance or another test.
 class StartTest : public ::testing::Test {
  protected:
   static constexpr const char* kSettingsName = "Other Name.ini";
 
   void SetUp() override {
-    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && programDir_.isValid() && workDir_.isValid());
+    ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && home_.isValid() && programDir_.isValid() &&
+                workDir_.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+    qputenv("HOME", QFile::encodeName(home_.path()));
   }
+  void TearDown() override { qputenv("HOME", realHome_); }
 
   // A copy of the real program under another name in a folder of its own: its settings
   // file is that folder's "Other Name.ini".
@@ -95,14 +114,26 @@ class StartTest : public ::testing::Test {
     ASSERT_GT(file.write(text), 0);
   }
 
+  // The environment in which the program is driven by the test plugin's scripted user, who
+  // takes the given steps (see ScriptedUserPlugin.cpp).
+  static QProcessEnvironment ScriptedUser(const QString& steps) {
+    QProcessEnvironment env;
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(TEST_PLUGIN_PATH));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-script");
+    env.insert("GLYPHMINT_TEST_STEPS", steps);
+    return env;
+  }
+
   // Started from another working folder, so that a path taken from it would show. A variable
-  // given as empty in env is removed.
+  // given as empty in env is removed. childSetUp runs in the child just before the program.
   std::unique_ptr<QProcess> Start(const QString& program, const QString& runtimeDir,
-                                  const QProcessEnvironment& extra = {}) {
+                                  const QProcessEnvironment& extra = {}, const QStringList& arguments = {},
+                                  const std::function<void()>& childSetUp = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.insert("XDG_CACHE_HOME", cache_.path());
+    env.insert("HOME", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString& key : extra.keys()) {
       if (extra.value(key).isEmpty()) {
@@ -114,7 +145,8 @@ class StartTest : public ::testing::Test {
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(workDir_.path());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program, {});
+    if (childSetUp) process->setChildProcessModifier(childSetUp);
+    process->start(program, arguments);
     EXPECT_TRUE(process->waitForStarted());
     return process;
   }
@@ -131,13 +163,36 @@ class StartTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kProcessTimeoutMs);
   }
 
+  // Runs the event loop until the process has printed a line that starts with prefix, and
+  // returns that line (empty when the process ended or the time ran out first). Lines before
+  // it are kept in seen.
+  static QByteArray WaitForLine(QProcess& process, const QByteArray& prefix, QList<QByteArray>* seen = nullptr) {
+    QByteArray found;
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
+        [&] {
+          while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (seen != nullptr) seen->append(line);
+            if (line.startsWith(prefix)) {
+              found = line;
+              return true;
+            }
+          }
+          return process.state() == QProcess::NotRunning && !process.canReadLine();
+        },
+        kProcessTimeoutMs);
+    return found;
+  }
+
   static void Stop(QProcess& process) {
     process.kill();
     process.waitForFinished();
   }
 
+  const QByteArray realHome_ = qgetenv("HOME");
   QTemporaryDir runtime_;
   QTemporaryDir cache_;
+  QTemporaryDir home_;
   QTemporaryDir programDir_;
   QTemporaryDir workDir_;
 };

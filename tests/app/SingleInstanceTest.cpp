@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -153,12 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartTest, CrashedInstanceNeitherBlocksAStartNorLeavesItsSocketInTheWay) {
   InstanceGuard guard;
   auto crashed = Start(CopyProgram(), runtime_.path());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(guard.ServerPath()); },
-                              kProcessTimeoutMs));
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
   Stop(*crashed);
+  ASSERT_EQ(guard.LockPath(), runtime_.filePath(test::InstanceBaseName() + ".lock"));
   ASSERT_TRUE(QFile::exists(guard.LockPath()));
+  EXPECT_TRUE(guard.ServerPath().isEmpty()) << "not listening yet";
 
   ASSERT_TRUE(guard.TryBecomePrimary());
+  ASSERT_EQ(guard.ServerPath(), runtime_.filePath(test::InstanceBaseName() + ".socket"));
   QLocalSocket client;
   client.connectToServer(guard.ServerPath());
   EXPECT_TRUE(client.waitForConnected(5000));
@@ -210,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPayload{"Flood", QByteArray(4096, 'r')},
                       BadPayload{"EmptyId", "raise DESKTOP_STARTUP_ID=\n"},
                       BadPayload{"FieldWithoutValue", "raise XDG_ACTIVATION_TOKEN\n"},
-                      BadPayload{"IdTooLong", "raise DESKTOP_STARTUP_ID=" + QByteArray(600, 'x') + "\n"},
-                      BadPayload{"TwoSpaces", "raise  DESKTOP_STARTUP_ID=a\n"}),
+                      BadPayload{"RequestTooLong", "raise DESKTOP_STARTUP_ID=" + QByteArray(kMaxRequestSize, 'x') + "\n"},
+                      BadPayload{"TwoSpaces", "raise  DESKTOP_STARTUP_ID=a\n"},
+                      BadPayload{"QuoteNeverClosed", "raise DESKTOP_STARTUP_ID=\"a b\n"},
+                      BadPayload{"IdNotUtf8", "raise DESKTOP_STARTUP_ID=caf\xe9\n"}),
     [](const ::testing::TestParamInfo<BadPayload>& param) {
       return std::string(param.param.name);
     });
@@ -261,6 +268,7 @@ TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {
       "raise XDG_ACTIVATION_TOKEN=0f3c9a1e-5b7d\n",
       "raise DESKTOP_STARTUP_ID=a_TIME1 XDG_ACTIVATION_TOKEN=b=c\n",
       "raise SOME_LATER_FIELD=x DESKTOP_STARTUP_ID=a\n",
+      "raise DESKTOP_STARTUP_ID=\"launcher with space \\\"quoted\\\" \\\\_TIME9\"\n",
   };
   for (const QByteArray& request : requests) {
     main.showMinimized();
@@ -269,7 +277,7 @@ TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {
     QByteArray answer;
     std::atomic<bool> answered{false};
     std::thread asker([&] {
-      answer = test::Ask(guard.FolderPath(), request);
+      answer = test::Ask(QFileInfo(guard.ServerPath()).path(), request);
       answered = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 10000));
@@ -279,51 +287,26 @@ TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {
   }
 }
 
-TEST(RequestLine, CarriesTheLaunchersIdsAndReadsBack) {
-  const struct {
-    ActivationIds ids;
-    QByteArray line;
-  } cases[] = {
-      {{}, "raise\n"},
-      {{"host-42_TIME1234", {}}, "raise DESKTOP_STARTUP_ID=host-42_TIME1234\n"},
-      {{{}, "tok=="}, "raise XDG_ACTIVATION_TOKEN=tok==\n"},
-      {{"s", "t"}, "raise DESKTOP_STARTUP_ID=s XDG_ACTIVATION_TOKEN=t\n"},
-      // What could not travel is left out.
-      {{"with space", "t"}, "raise XDG_ACTIVATION_TOKEN=t\n"},
-      {{QByteArray(kMaxIdLength + 1, 'x'), {}}, "raise\n"},
-  };
-  for (const auto& c : cases) {
-    const QByteArray line = RequestLine(c.ids);
-    EXPECT_EQ(line, c.line);
-    const std::optional<ActivationIds> back = ParseRequestLine(line.chopped(1));
-    ASSERT_TRUE(back.has_value()) << line.constData();
-    EXPECT_EQ(RequestLine(*back), line);
-  }
-}
-
-TEST(ActivationIdsFromEnvironment, TakesTheLaunchersValuesThatCanTravel) {
-  qputenv("DESKTOP_STARTUP_ID", "kde-launch_TIME99");
-  qputenv("XDG_ACTIVATION_TOKEN", "a\nb");
-  const ActivationIds ids = ActivationIdsFromEnvironment();
-  EXPECT_EQ(ids.startupId, "kde-launch_TIME99");
-  EXPECT_TRUE(ids.activationToken.isEmpty());
-  qunsetenv("DESKTOP_STARTUP_ID");
-  qunsetenv("XDG_ACTIVATION_TOKEN");
-}
-
 // A flood of connections neither wedges the running instance nor uses up its descriptors;
 // afterwards a real second start still hands over.
 TEST_F(StartTest, FloodOfConnectionsLeavesTheInstanceBoundedAndReachable) {
   const QString program = CopyProgram();
   auto first = Start(program, runtime_.path());
   ASSERT_TRUE(WaitUntilListening(runtime_.path()));
-  QTest::qWait(300);
-  const int before = test::DescriptorCount(first->processId());
+  // The answer comes from the event loop, so the window is up and the start-up is over.
+  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  const std::optional<int> baseline = test::SocketCount(first->processId());
+  if (!baseline) {
+    Stop(*first);
+    GTEST_SKIP() << "the program's sockets cannot be counted: /proc/" << first->processId()
+                 << "/fd is not readable for this user";
+  }
+  const int before = *baseline;
 
   constexpr int kConnections = 5000;
   constexpr int kHeldAtOnce = 400;
   std::deque<int> held;
-  int during = 0;
+  std::optional<int> during;
   for (int i = 0; i < kConnections; ++i) {
     const int fd = test::ConnectTo(runtime_.path(), test::InstanceBaseName() + QStringLiteral(".socket"));
     if (fd >= 0) held.push_back(fd);
@@ -331,12 +314,15 @@ TEST_F(StartTest, FloodOfConnectionsLeavesTheInstanceBoundedAndReachable) {
       ::close(held.front());
       held.pop_front();
     }
-    if (i == kConnections / 2) during = test::DescriptorCount(first->processId());
+    if (i == kConnections / 2) during = test::SocketCount(first->processId());
   }
   for (const int fd : held) ::close(fd);
-  EXPECT_LE(during, before + InstanceGuard::kMaxClients) << "before: " << before;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return test::DescriptorCount(first->processId()) <= before; }, 5000))
-      << "after: " << test::DescriptorCount(first->processId()) << ", before: " << before;
+  ASSERT_TRUE(during.has_value());
+  // The unfinished clients, and the one just taken from the queue before it is served or
+  // pushes out the oldest.
+  EXPECT_LE(*during, before + InstanceGuard::kMaxClients + 1) << "before: " << before;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return test::SocketCount(first->processId()).value_or(-1) <= before; }, 5000))
+      << "after: " << test::SocketCount(first->processId()).value_or(-1) << ", before: " << before;
 
   auto second = Start(program, runtime_.path());
   ASSERT_TRUE(WaitUntilFinished(*second));
@@ -347,18 +333,29 @@ TEST_F(StartTest, FloodOfConnectionsLeavesTheInstanceBoundedAndReachable) {
   Stop(*first);
 }
 
-// A runtime folder that is not this user's private one is never used: the guard goes to a
-// private folder in the user's cache folder, and two starts still make one window.
-struct FolderCase {
-  const char* name;
-  // Makes the runtime folder in base and returns its path; empty for none.
-  QString (*make)(const QString& base);
+// Set-ups where the guard's first choice of folder cannot be used, or where other clients
+// stand in the way: two starts still make one window, the later one handing over (exit 0),
+// and the running instance listens in a private folder of the user's own.
+struct GuardSetUp {
+  QString base;     // a folder of the case's own
+  QString cache;    // the fixture's cache folder (XDG_CACHE_HOME unless the case says otherwise)
+  QString runtime;  // XDG_RUNTIME_DIR for both starts (the fixture's own unless changed); empty for none
+  QString workDir;  // the working folder of both starts
+  QProcessEnvironment env;
+  QString socketFolder;     // where the running instance must listen
+  QStringList untouched;    // folders the programs must leave as they are
+  bool slowClients = false;  // clients that send one byte and hang, reconnecting when dropped
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+struct GuardCase {
+  const char* name;
+  void (*make)(GuardSetUp& s);
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 QString MakeFolder(const QString& path, mode_t mode, uid_t owner) {
-  EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0);
+  EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), 0700), 0) << path.toStdString();
   EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
   EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
   return path;
@@ -366,52 +363,213 @@ QString MakeFolder(const QString& path, mode_t mode, uid_t owner) {
 
 constexpr uid_t kOtherUser = 65534;
 
-class ForeignRuntimeFolder : public StartTest, public ::testing::WithParamInterface<FolderCase> {};
+QString OwnName() { return QStringLiteral("Glyphmint-runtime-") + QSysInfo::machineHostName(); }
 
-TEST_P(ForeignRuntimeFolder, IsPassedOverForAPrivateFolderAndOneWindowRuns) {
+// The names the guard tries in a cache folder, in turn.
+QString NameInSequence(int i) { return OwnName() + (i == 1 ? QString() : QStringLiteral("-%1").arg(i)); }
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+// Keeps `count` connections to the socket in folder that each send one byte and hang, each
+// reopened as soon as the instance drops it.
+class SlowClients {
+ public:
+  SlowClients(const QString& folder, int count)
+      : thread_([this, folder, count] {
+          std::vector<int> fds(static_cast<std::size_t>(count), -1);
+          while (!stop_) {
+            for (int& fd : fds) {
+              if (fd >= 0) continue;
+              fd = test::ConnectTo(folder, test::InstanceBaseName() + QStringLiteral(".socket"));
+              if (fd >= 0 && ::send(fd, "r", 1, MSG_NOSIGNAL) == 1) ++connections_;
+            }
+            std::vector<pollfd> polls;
+            for (const int fd : fds) polls.push_back({fd, POLLIN, 0});
+            ::poll(polls.data(), polls.size(), 5);
+            for (std::size_t k = 0; k < fds.size(); ++k) {
+              if (fds[k] >= 0 && (polls[k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                ::close(fds[k]);
+                fds[k] = -1;
+              }
+            }
+          }
+          for (const int fd : fds) {
+            if (fd >= 0) ::close(fd);
+          }
+        }) {}
+  ~SlowClients() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+class GuardFolders : public StartTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
-  // Qt's own stand-in for a missing runtime folder, taken by another user beforehand.
+  GuardSetUp s;
+  s.base = base.path();
+  s.cache = cache_.path();
+  s.runtime = runtime_.path();
+  s.workDir = workDir_.path();
+  s.socketFolder = cache_.filePath(OwnName());
+  s.untouched << workDir_.path();
+  // Qt's own stand-ins for a missing runtime folder, taken by another user beforehand.
+  s.env.insert("TMPDIR", base.path());
   MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
   MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
-  const QString runtime = GetParam().make(base.path());
-  QProcessEnvironment env;
-  env.insert("TMPDIR", base.path());
+  GetParam().make(s);
+  std::vector<QStringList> before;
+  for (const QString& folder : s.untouched) before.push_back(Entries(folder));
   const QString program = CopyProgram();
 
-  auto first = Start(program, runtime, env);
-  const QString own = cache_.filePath(QStringLiteral("Glyphmint-runtime-") + QSysInfo::machineHostName());
-  ASSERT_TRUE(WaitUntilListening(own));
-  auto second = Start(program, runtime, env);
-  ASSERT_TRUE(WaitUntilFinished(*second));
-  EXPECT_EQ(second->exitCode(), 0);
+  auto first = Start(program, s.runtime, s.env);
+  ASSERT_TRUE(WaitUntilListening(s.socketFolder));
+  std::unique_ptr<SlowClients> slow;
+  if (s.slowClients) {
+    slow = std::make_unique<SlowClients>(s.socketFolder, InstanceGuard::kMaxClients);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->Connections() > 4 * InstanceGuard::kMaxClients; }, kProcessTimeoutMs))
+        << "the slow clients were never dropped";
+  }
+  auto second = Start(program, s.runtime, s.env);
+  ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over";
   EXPECT_EQ(first->state(), QProcess::Running);
+  slow.reset();
+  EXPECT_EQ(test::Ask(s.socketFolder, "raise\n"), "ok\n");
 
   struct stat info {};
-  ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &info), 0);
+  ASSERT_EQ(::lstat(QFile::encodeName(s.socketFolder).constData(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_uid, ::geteuid());
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  if (!runtime.isEmpty()) {
-    EXPECT_TRUE(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).isEmpty());
+  for (qsizetype k = 0; k < s.untouched.size(); ++k) {
+    EXPECT_EQ(Entries(s.untouched[k]), before[static_cast<std::size_t>(k)]) << s.untouched[k].toStdString();
   }
   Stop(*first);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ForeignRuntimeFolder,
+    Cases, GuardFolders,
     ::testing::Values(
-        FolderCase{"Unset", [](const QString&) { return QString(); }},
-        FolderCase{"OwnedByAnotherUser",
-                   [](const QString& base) { return MakeFolder(base + QStringLiteral("/run"), 0700, kOtherUser); }},
-        FolderCase{"OpenToEveryone",
-                   [](const QString& base) { return MakeFolder(base + QStringLiteral("/run"), 01777, ::geteuid()); }},
-        FolderCase{"SymbolicLink",
-                   [](const QString& base) {
-                     const QString target = MakeFolder(base + QStringLiteral("/elsewhere"), 0700, ::geteuid());
-                     EXPECT_TRUE(QFile::link(target, base + QStringLiteral("/run")));
-                     return QString(base + QStringLiteral("/run"));
-                   }}),
-    [](const ::testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
+        GuardCase{"RuntimeFolderUnset", [](GuardSetUp& s) { s.runtime.clear(); }},
+        GuardCase{"RuntimeFolderOwnedByAnotherUser",
+                  [](GuardSetUp& s) {
+                    s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 0700, kOtherUser);
+                    s.untouched << s.runtime;
+                  }},
+        GuardCase{"RuntimeFolderOpenToEveryone",
+                  [](GuardSetUp& s) {
+                    s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 01777, ::geteuid());
+                    s.untouched << s.runtime;
+                  }},
+        GuardCase{"RuntimeFolderASymbolicLink",
+                  [](GuardSetUp& s) {
+                    const QString target = MakeFolder(s.base + QStringLiteral("/elsewhere"), 0700, ::geteuid());
+                    EXPECT_TRUE(QFile::link(target, s.base + QStringLiteral("/run")));
+                    s.runtime = s.base + QStringLiteral("/run");
+                    s.untouched << target;
+                  }},
+        // A relative path counts for nothing, even where it would lead to a private folder.
+        GuardCase{"RuntimeFolderRelative",
+                  [](GuardSetUp& s) {
+                    MakeFolder(s.workDir + QStringLiteral("/relrun"), 0700, ::geteuid());
+                    s.runtime = QStringLiteral("relrun");
+                    s.untouched << s.workDir + QStringLiteral("/relrun");
+                  }},
+        GuardCase{"CacheFolderRelative",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    s.env.insert("XDG_CACHE_HOME", QStringLiteral("relcache"));
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                  }},
+        // Another user who may write the cache folder took the first names: a folder, a file.
+        GuardCase{"NamesTakenInASharedCacheFolder",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    ASSERT_EQ(::chmod(QFile::encodeName(s.cache).constData(), 01777), 0);
+                    MakeFolder(s.cache + u'/' + NameInSequence(1), 0700, kOtherUser);
+                    QFile file(s.cache + u'/' + NameInSequence(2));
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    ASSERT_EQ(::fchown(file.handle(), kOtherUser, kOtherUser), 0);
+                    s.socketFolder = s.cache + u'/' + NameInSequence(3);
+                  }},
+        // Names taken everywhere in the cache folder: the home folder's takes over.
+        GuardCase{"EveryNameTakenInASharedCacheFolder",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    ASSERT_EQ(::chmod(QFile::encodeName(s.cache).constData(), 01777), 0);
+                    for (int i = 1; i <= 8; ++i) MakeFolder(s.cache + u'/' + NameInSequence(i), 0700, kOtherUser);
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                  }},
+        // Another user could move away whatever is made in a cache folder of theirs.
+        GuardCase{"CacheFolderOfAnotherUser",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    const QString theirs = MakeFolder(s.base + QStringLiteral("/theirs"), 0777, kOtherUser);
+                    s.env.insert("XDG_CACHE_HOME", theirs);
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                    s.untouched << theirs;
+                  }},
+        // ... and is still taken where there is no other (root with the home of another user).
+        GuardCase{"EveryCacheFolderOfAnotherUser",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    const QString theirs = MakeFolder(s.base + QStringLiteral("/theirs"), 0755, kOtherUser);
+                    s.env.insert("XDG_CACHE_HOME", theirs);
+                    s.env.insert("HOME", theirs);
+                    s.socketFolder = theirs + u'/' + OwnName();
+                  }},
+        GuardCase{"CacheFolderWritableByOthersWithoutStickyBit",
+                  [](GuardSetUp& s) {
+                    s.runtime.clear();
+                    ASSERT_EQ(::chmod(QFile::encodeName(s.cache).constData(), 0777), 0);
+                    s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
+                    s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
+                    s.untouched << s.cache;
+                  }},
+        // No socket can be made beside the lock: a folder stands in its place.
+        GuardCase{"NoSocketBesideTheLock",
+                  [](GuardSetUp& s) {
+                    MakeFolder(s.runtime + u'/' + test::InstanceBaseName() + QStringLiteral(".socket"), 0700,
+                               ::geteuid());
+                  }},
+        // What stands at the lock's name is no lock: a FIFO (which a reader would wait on for
+        // ever) is cleared away, a folder with files in it is left for the cache folder.
+        GuardCase{"FifoAtTheLocksName",
+                  [](GuardSetUp& s) {
+                    ASSERT_EQ(::mkfifo(QFile::encodeName(s.runtime + u'/' + test::InstanceBaseName() + ".lock")
+                                           .constData(),
+                                       0600),
+                              0);
+                    s.socketFolder = s.runtime;
+                  }},
+        GuardCase{"FolderAtTheLocksName",
+                  [](GuardSetUp& s) {
+                    const QString lock = s.runtime + u'/' + test::InstanceBaseName() + ".lock";
+                    MakeFolder(lock, 0700, ::geteuid());
+                    MakeFolder(lock + "/inside", 0700, ::geteuid());
+                    s.untouched << lock;
+                  }},
+        GuardCase{"SlowClientsHoldingEverySlot",
+                  [](GuardSetUp& s) {
+                    s.socketFolder = s.runtime;
+                    s.slowClients = true;
+                  }}),
+    [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
 
 // The socket's address does not grow with the runtime folder's path.
 TEST_F(StartTest, LongRuntimeFolderPathStillHandsOver) {

@@ -13,41 +13,23 @@
 #include <ostream>
 #include <set>
 
+#include "ScopedEnv.h"
+
 namespace glyphmint {
 namespace {
 
-// Sets (or, given nullopt, unsets) an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<QByteArray> value)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    if (value) {
-      qputenv(name, *value);
-    } else {
-      qunsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      qputenv(name_, old_);
-    } else {
-      qunsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
+using test::ScopedEnv;
 
 enum class ConfigHome { kUnset, kEmpty, kRelative, kAbsolute };
 enum class Place { kBeside, kConfigHome, kHomeConfig };
 
+// Where the executable lies: the test's own folder, a folder of the system, or a link to one.
+constexpr const char* kOwnFolder = nullptr;
+constexpr const char* kLinkToUsrBin = "(a link to /usr/bin)";
+
 struct PathCase {
   const char* name;
+  const char* folder;
   bool folderWritable;
   bool filePresent;
   bool fileWritable;
@@ -63,15 +45,23 @@ TEST_P(IniFilePathRule, BesideTheExecutableWhenWritableElseInTheConfigFolder) {
   const PathCase& c = GetParam();
   QTemporaryDir programDir, home;
   ASSERT_TRUE(programDir.isValid() && home.isValid());
-  const QString exe = programDir.filePath("glyphmint");
+  QString folder = programDir.path();
+  if (c.folder == kLinkToUsrBin) {
+    folder = programDir.filePath("bin");
+    ASSERT_TRUE(QFile::link("/usr/bin", folder));
+  } else if (c.folder != kOwnFolder) {
+    folder = QString::fromLatin1(c.folder);
+  }
+  const QString exe = folder + "/glyphmint";
   const QString beside = exe + ".ini";
+  ASSERT_TRUE(!c.filePresent || c.folder == kOwnFolder) << "no file is made outside the test's folder";
   if (c.filePresent) {
     QFile file(beside);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   // The check under test answers from the case; root would pass every real one.
   std::set<QString> writable;
-  if (c.folderWritable) writable.insert(programDir.path());
+  if (c.folderWritable) writable.insert(folder);
   if (c.fileWritable) writable.insert(beside);
   const auto canWrite = [&](const QString& path) { return writable.count(path) > 0; };
 
@@ -94,24 +84,30 @@ TEST_P(IniFilePathRule, BesideTheExecutableWhenWritableElseInTheConfigFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniFilePathRule,
     ::testing::Values(
-        PathCase{"WritableFolder", true, false, false, ConfigHome::kAbsolute, Place::kBeside},
-        PathCase{"WritableFolderAndFile", true, true, true, ConfigHome::kUnset, Place::kBeside},
+        PathCase{"WritableFolder", kOwnFolder, true, false, false, ConfigHome::kAbsolute, Place::kBeside},
+        PathCase{"WritableFolderAndFile", kOwnFolder, true, true, true, ConfigHome::kUnset, Place::kBeside},
         // A read-only file in a writable folder: the writer replaces it through the folder.
-        PathCase{"WritableFolderReadOnlyFile", true, true, false, ConfigHome::kUnset,
+        PathCase{"WritableFolderReadOnlyFile", kOwnFolder, true, true, false, ConfigHome::kUnset,
                  Place::kBeside},
-        PathCase{"WritableFileInReadOnlyFolder", false, true, true, ConfigHome::kAbsolute,
+        PathCase{"WritableFileInReadOnlyFolder", kOwnFolder, false, true, true, ConfigHome::kAbsolute,
                  Place::kBeside},
         // Only a file that is there can be written in a folder that takes no new files.
-        PathCase{"MissingFileInReadOnlyFolder", false, false, true, ConfigHome::kUnset,
+        PathCase{"MissingFileInReadOnlyFolder", kOwnFolder, false, false, true, ConfigHome::kUnset,
                  Place::kHomeConfig},
-        PathCase{"NeitherConfigHomeUnset", false, true, false, ConfigHome::kUnset,
+        PathCase{"NeitherConfigHomeUnset", kOwnFolder, false, true, false, ConfigHome::kUnset,
                  Place::kHomeConfig},
-        PathCase{"NeitherConfigHomeSet", false, true, false, ConfigHome::kAbsolute,
+        PathCase{"NeitherConfigHomeSet", kOwnFolder, false, true, false, ConfigHome::kAbsolute,
                  Place::kConfigHome},
-        PathCase{"NeitherConfigHomeEmpty", false, false, false, ConfigHome::kEmpty,
+        PathCase{"NeitherConfigHomeEmpty", kOwnFolder, false, false, false, ConfigHome::kEmpty,
                  Place::kHomeConfig},
-        PathCase{"NeitherConfigHomeRelative", false, false, false, ConfigHome::kRelative,
-                 Place::kHomeConfig}),
+        PathCase{"NeitherConfigHomeRelative", kOwnFolder, false, false, false, ConfigHome::kRelative,
+                 Place::kHomeConfig},
+        // The /usr tree is not written at run time, even where the user (root) may.
+        PathCase{"UnderUsrWritable", "/usr/bin", true, false, true, ConfigHome::kAbsolute, Place::kConfigHome},
+        PathCase{"UnderUsrLocalWritable", "/usr/local/bin", true, false, true, ConfigHome::kUnset,
+                 Place::kHomeConfig},
+        PathCase{"ThroughALinkIntoUsr", kLinkToUsrBin, true, false, true, ConfigHome::kUnset, Place::kHomeConfig},
+        PathCase{"NameLikeUsrOutsideIt", "/usrlocal/bin", true, false, false, ConfigHome::kUnset, Place::kBeside}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
 
 TEST(IniFilePathFor, IsNamedAfterTheExecutablesWholeFileName) {
@@ -122,7 +118,7 @@ TEST(IniFilePathFor, IsNamedAfterTheExecutablesWholeFileName) {
   } cases[] = {
       {"/opt/glyphmint/bin/glyphmint", "/opt/glyphmint/bin/glyphmint.ini"},
       {"/home/ユーザー/My Tools/pw gen", "/home/ユーザー/My Tools/pw gen.ini"},
-      {"/usr/local/bin/glyphmint-1.2", "/usr/local/bin/glyphmint-1.2.ini"},
+      {"/opt/local/bin/glyphmint-1.2", "/opt/local/bin/glyphmint-1.2.ini"},
       {"/srv/glyph.mint.v2", "/srv/glyph.mint.v2.ini"},
   };
   for (const auto& c : cases) {
@@ -182,39 +178,6 @@ TEST(LoginNameOf, IsThePasswordDatabaseNameOrEmpty) {
   while (getpwuid(unknown) != nullptr) ++unknown;
   EXPECT_EQ(LoginNameOf(0), QStringLiteral("root"));
   EXPECT_EQ(LoginNameOf(unknown), QString()) << unknown;
-}
-
-TEST(QtPlatformFor, PrefersX11UnderWaylandAndKeepsTheUsersChoice) {
-  const struct {
-    const char* qpa;
-    const char* wayland;
-    const char* display;
-    const char* expected;
-  } cases[] = {
-      {"", "", ":0", ""},                     // X11 session: Qt's own choice
-      {"", "", "", ""},                       // no display at all: Qt says so itself
-      {"", "wayland-0", ":0", "xcb;wayland"},  // Wayland with XWayland
-      {"", "wayland-0", "", "wayland"},        // Wayland alone
-      {"wayland", "wayland-0", ":0", ""},      // the user's choice stands
-      {"offscreen", "", "", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(QtPlatformFor(c.qpa, c.wayland, c.display), QByteArray(c.expected))
-        << c.qpa << " | " << c.wayland << " | " << c.display;
-  }
-}
-
-TEST(ChooseQtPlatform, SetsTheEnvironmentOnlyWhenTheUserChoseNothing) {
-  ScopedEnv wayland("WAYLAND_DISPLAY", QByteArray("wayland-0"));
-  ScopedEnv display("DISPLAY", QByteArray(":1"));
-  {
-    ScopedEnv qpa("QT_QPA_PLATFORM", std::nullopt);
-    ChooseQtPlatform();
-    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb;wayland"));
-  }
-  ScopedEnv qpa("QT_QPA_PLATFORM", QByteArray("wayland"));
-  ChooseQtPlatform();
-  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("wayland"));
 }
 
 }  // namespace

@@ -3,15 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QListView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
+#include <QUrl>
 
 #include "ScriptedSaveDialog.h"
 
@@ -249,15 +261,19 @@ TEST_F(QtSaveFileDialogTest, ShowsTheLastConfirmedPathInTheNameBox) {
 
 TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
   const struct {
-    const char* typed;
+    QString typed;
     bool pathMustExist;
     bool accepted;
-    bool refusalShown;
+    const char* refusal;  // the text of the box that refuses the name; "" for none
   } cases[] = {
-      {"old.txt", true, true, false},  // an existing file: no overwrite question
-      {"new.txt", true, true, false},
-      {"missing/new.txt", true, false, true},
-      {"missing/new.txt", false, true, false},
+      {"old.txt", true, true, ""},  // an existing file: no overwrite question
+      {"new.txt", true, true, ""},
+      {"missing/new.txt", true, false, "指定されたパスが存在しません。"},
+      {"missing/new.txt", false, true, ""},
+      // Qt's own dialog refuses such a name without a word.
+      {QString(300, u'n') + ".txt", true, false, "ファイル名が間違っています。"},
+      // Fewer than 255 characters, but more bytes than a name may have.
+      {QString("名前が長すぎるファイル").repeated(9) + ".txt", false, false, "ファイル名が間違っています。"},
   };
   for (const auto& c : cases) {
     request.pathMustExist = c.pathMustExist;
@@ -278,10 +294,172 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
       stayedOpen = d.isVisible();
     });
     const QString path = dir.filePath(c.typed);
-    EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt) << c.typed;
-    EXPECT_EQ(stayedOpen, !c.accepted) << c.typed;
-    EXPECT_EQ(boxText.contains("指定されたパスが存在しません。"), c.refusalShown)
-        << c.typed << ": " << boxText.toStdString();
+    SCOPED_TRACE(c.typed.left(40).toStdString());
+    EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt);
+    EXPECT_EQ(stayedOpen, !c.accepted);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(boxText, "");
+    } else {
+      EXPECT_TRUE(boxText.endsWith(QString::fromUtf8(c.refusal))) << boxText.toStdString();
+    }
+  }
+}
+
+// Qt's Japanese texts and locale, a font and a home folder for one test; all as before after it.
+class JapaneseDesktop {
+ public:
+  explicit JapaneseDesktop(const QString& home) : oldHome_(qgetenv("HOME")) {
+    loaded = translator_.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(&translator_);
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    qputenv("HOME", QFile::encodeName(home));  // the sidebar shows the home folder by its name
+  }
+  ~JapaneseDesktop() {
+    QApplication::setFont(oldFont_);
+    qputenv("HOME", oldHome_);
+    QLocale::setDefault(oldLocale_);
+    QCoreApplication::removeTranslator(&translator_);
+  }
+  JapaneseDesktop(const JapaneseDesktop&) = delete;
+  JapaneseDesktop& operator=(const JapaneseDesktop&) = delete;
+
+  void SetFontPoints(qreal points) {
+    QFont font = oldFont_;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+  }
+  qreal DefaultPoints() const { return oldFont_.pointSizeF(); }
+
+  bool loaded = false;
+
+ private:
+  QTranslator translator_;
+  const QLocale oldLocale_;
+  const QFont oldFont_ = QApplication::font();
+  const QByteArray oldHome_;
+};
+
+// Qt sizes the list's columns for Latin samples and the sidebar for its first place; in
+// Japanese ("3 バイト", "平文テキストドキュメント", "2024/03/05 7:08") and with a larger
+// desktop font that cut them short while a third of the list stayed empty. Looked at once the
+// folder's entries are in: no heading and no entry is cut, and the columns fill the list.
+TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
+  const QString home = dir.filePath("やまだ-たろう-documents");
+  ASSERT_TRUE(QDir().mkpath(home));
+  {
+    QFile f(dir.filePath("passwords.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Ab3$xyZ9\t2024/03/05\t7:08:09\r\n");
+  }
+  JapaneseDesktop desktop(home);
+  ASSERT_TRUE(desktop.loaded) << "Qt's Japanese texts come from qt6-translations-l10n";
+
+  for (const qreal points : {desktop.DefaultPoints(), 14.0}) {
+    SCOPED_TRACE(points);
+    desktop.SetFontPoints(points);
+    Ask([&](QFileDialog& d) {
+      auto* list = d.findChild<QTreeView*>("treeView");
+      auto* sidebar = d.findChild<QListView*>("sidebar");
+      ASSERT_TRUE(list != nullptr && sidebar != nullptr);
+      const QAbstractItemView* view = list;
+      const QModelIndex root = list->rootIndex();
+      const QHeaderView* header = list->header();
+      // What is cut short, one line each; empty when everything fits.
+      const auto cut = [&] {
+        std::string found;
+        for (int column = 0; column < header->count(); ++column) {
+          const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
+          const int width = header->sectionSize(column);
+          if (width < header->sectionSizeHint(column))
+            found += "heading " + heading.toStdString() + ": " + std::to_string(width) + "\n";
+          for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex entry = list->model()->index(row, column, root);
+            if (width < view->sizeHintForIndex(entry).width())
+              found += heading.toStdString() + " " + entry.data().toString().toStdString() + ": " +
+                       std::to_string(width) + " < " + std::to_string(view->sizeHintForIndex(entry).width()) + "\n";
+          }
+        }
+        if (header->length() < list->viewport()->width()) found += "part of the list stays empty\n";
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+          const QModelIndex place = sidebar->model()->index(row, 0);
+          if (sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width() >
+              sidebar->viewport()->width())
+            found += "place " + place.data().toString().toStdString() + "\n";
+        }
+        return found;
+      };
+      // Three entries (the home folder, old.txt and passwords.txt) with their sizes and types;
+      // the widths follow them in later passes of the event loop.
+      (void)QTest::qWaitFor([&] {  // the checks below say what is wrong when the wait ends unmet
+        return list->model()->rowCount(root) == 3 &&
+               list->model()->index(1, 2, root).data().toString() != "" && cut().empty();
+      });
+      ASSERT_EQ(list->model()->rowCount(root), 3);
+      EXPECT_EQ(cut(), "");
+    });
+  }
+
+}
+
+// Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in
+// QtProject.conf under the user's config folder, and read them back the next time. One save
+// through the real dialog, in a process whose HOME and XDG folders are the test's own, leaves
+// nothing under HOME, and a QtProject.conf that another program left there is neither read
+// nor changed.
+TEST(QtSaveFileDialogFootprint, OneSaveThroughTheDialogLeavesNoRecordUnderHome) {
+  for (const bool qtSettingsThere : {false, true}) {
+    SCOPED_TRACE(qtSettingsThere ? "with another program's QtProject.conf" : "in an empty home");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString out = dir.filePath("out");
+    const QString runtime = dir.filePath("runtime");
+    // A folder that the earlier program's dialog visited: Qt shows only places that exist.
+    const QString secret = dir.filePath("secret");
+    for (const QString& folder : {home, out, runtime, secret}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray earlier = "[FileDialog]\nhistory=" + secretUrl + "\nlastVisited=" + secretUrl +
+                               "\nshortcuts=" + secretUrl + "\nviewMode=List\n";
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+    const QString qtSettings = home + "/.config/QtProject.conf";
+    if (qtSettingsThere) {
+      ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(earlier);
+    }
+
+    QProcess save;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    save.setProcessEnvironment(env);
+    save.start(SAVE_THROUGH_DIALOG, {out, "pw.txt"});
+    ASSERT_TRUE(save.waitForFinished(30000));
+    const QString shown = QString::fromLocal8Bit(save.readAllStandardOutput());
+    ASSERT_EQ(save.exitCode(), 0) << save.readAllStandardError().toStdString();
+
+    QFile saved(out + "/pw.txt");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("Ab3$xyZ9\t")) << "the save went through";
+    EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("view detail")) << "Qt's own default, not the earlier list view: " << shown.toStdString();
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) left.append(QDir(home).relativeFilePath(it.next()));
+    left.sort();
+    EXPECT_EQ(left.join(", ").toStdString(), qtSettingsThere ? ".config, .config/QtProject.conf" : "");
+    if (qtSettingsThere) {
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll().toStdString(), earlier.toStdString());
+    }
   }
 }
 

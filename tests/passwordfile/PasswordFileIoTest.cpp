@@ -1,4 +1,5 @@
 #include "passwordfile/PasswordFileIo.h"
+#include "passwordfile/AppendCalls.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <deque>
+#include <vector>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "LossyDisk.h"
 #include "support/FileSizeLimit.h"
 
 namespace glyphmint {
@@ -116,7 +120,7 @@ TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
       ASSERT_EQ(::write(other, theirs.constData(), theirs.size()), theirs.size());
       ::close(other);
     }
-    EXPECT_EQ(CutOffOwnBytes(fd, ours.size()), c.cut);
+    EXPECT_EQ(CutOffOwnBytes(fd, old.size(), ours.size()), c.cut);
     ::close(fd);
     EXPECT_EQ(Contents(QFile::decodeName(name)), c.after);
   }
@@ -248,6 +252,107 @@ TEST(PosixPasswordFile, AFileThatTheOpenCreatedAndNothingWasWrittenToGoesAgain) 
       file.Abandon();
     EXPECT_EQ(QFile::exists(path), c.remains);
   }
+}
+
+// The kernel reports a failed write-back once: a second sync then succeeds although the line
+// never reached the disk, and a failed close has let go of the file all the same. Each case
+// lets the disk lose the line, closes until the close succeeds, and looks at what the disk
+// holds.
+TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  const QString moved = dir.filePath("moved.txt");
+  const QByteArray old = "old line\r\n";
+  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
+  const QByteArray theirs = "another program's line\r\n";
+  const QByteArray fresh = "a new file's line\r\n";
+  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile, kFileRemoved };
+  const struct {
+    const char* what;
+    std::deque<int> syncErrors, closeErrors;
+    Meanwhile meanwhile;
+    std::vector<int> results;  // of each Close until one succeeds
+    QByteArray contents;       // of the file named path afterwards
+    QByteArray moved = {};     // of the file moved away from path, where that matters
+  } cases[] = {
+      {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, old + line},
+      {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, old + line},
+      {"a disk error at the close", {}, {EIO}, Meanwhile::kNothing, {EIO, 0}, old + line},
+      // ext4 turns read-only when its journal aborts, and its sync then reports EROFS.
+      {"a file system that turned read-only at the sync", {EROFS}, {}, Meanwhile::kNothing, {EROFS, 0},
+       old + line},
+      // The line goes back to its own place; the line after it stays as it is.
+      {"a failed sync, then another program appends", {ENOSPC}, {}, Meanwhile::kTheyAppend, {ENOSPC, 0},
+       old + line + theirs},
+      {"a failed close, then another program appends", {}, {EIO}, Meanwhile::kTheyAppend, {EIO, 0},
+       old + line + theirs},
+      // Opened again, the name leads to another file: the line goes to its end.
+      {"a failed close, then the name leads to a new file", {}, {EIO}, Meanwhile::kNameLeadsToANewFile,
+       {EIO, 0}, fresh + line},
+      // Still open, the file that took the line keeps it under its new name.
+      {"a failed sync, then the file is moved and a new one takes the name", {ENOSPC}, {},
+       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, fresh, old + line},
+      // A line written again to the removed file would be on no disk: the name gets a new one.
+      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    QFile::remove(moved);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    test::LossyDisk disk(path, old.size());
+    disk.syncErrors = c.syncErrors;
+    disk.closeErrors = c.closeErrors;
+    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Write(line), 0);
+    std::vector<int> results = {file.Close()};
+    if (c.meanwhile == Meanwhile::kTheyAppend) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write(theirs);
+    } else if (c.meanwhile == Meanwhile::kFileRemoved) {
+      ASSERT_TRUE(QFile::remove(path));
+    } else if (c.meanwhile == Meanwhile::kNameLeadsToANewFile) {
+      ASSERT_TRUE(QFile::rename(path, moved));
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(fresh);
+    }
+    while (results.back() != 0 && results.size() < 5) results.push_back(file.Close());
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(disk.syncs, static_cast<int>(results.size())) << "every close syncs, a retried one again";
+    EXPECT_EQ(Contents(path), c.contents);
+    if (!c.moved.isNull()) {
+      EXPECT_EQ(Contents(moved), c.moved);
+    }
+    EXPECT_EQ(file.Close(), 0) << "nothing is left to close";
+  }
+}
+
+TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old line\r\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  test::LossyDisk disk(path, old.size());
+  disk.syncErrors = {ENOSPC};
+  PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
+  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Write("Ab3$xyZ9\t2024/03/05\t7:08:09\r\n"), 0);
+  ASSERT_EQ(file.Close(), ENOSPC);
+  file.Abandon();
+  EXPECT_EQ(Contents(path), old) << "no NUL bytes where the line stood";
 }
 
 }  // namespace

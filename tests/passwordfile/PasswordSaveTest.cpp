@@ -18,11 +18,15 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "LossyDisk.h"
 #include "ScriptedSaveDialog.h"
+#include "passwordfile/AppendCalls.h"
 #include "support/FakeMessageBox.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingExit.h"
@@ -404,6 +408,74 @@ TEST_F(SaveTest, AVanishedFolderIsOfferedAgainOrSkipped) {
   }
 }
 
+// A sync or a close that fails leaves the line off the disk: the save counts only once the
+// line was written and synced again, and a line that never got there leaves no NUL bytes in
+// the file once it is let go (as the program's end does).
+TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old line\r\n";
+  const std::pair<std::string, int> diskFull = {"ディスクがいっぱいです。処理を続けますか ?",
+                                                mb::kAbortRetryIgnore | mb::kIconWarning};
+  const std::pair<std::string, int> diskError = {"内部ディスク エラーが発生しました。",
+                                                 mb::kOkCancel | mb::kIconWarning};
+  const std::pair<std::string, int> readOnly = {
+      UnsavedErrorText(75, QString::fromLocal8Bit(std::strerror(EROFS))), mb::kRetryCancel | mb::kIconWarning};
+  const struct {
+    const char* what;
+    std::deque<int> syncErrors, closeErrors;
+    std::vector<int> answers;
+    bool saveAgain;  // a second save, after the first one's boxes
+    std::vector<std::pair<std::string, int>> boxes;
+    bool unsaved;
+    QByteArray contents;
+    int exits;
+  } cases[] = {
+      {"full at the sync: Retry", {ENOSPC}, {}, {mb::kIdRetry}, false, {diskFull}, false, old + Line(0), 0},
+      {"full at the sync: Ignore, then a save with room", {ENOSPC}, {}, {mb::kIdIgnore}, true, {diskFull}, false,
+       old + Line(1), 0},
+      {"full at the sync: Ignore", {ENOSPC}, {}, {mb::kIdIgnore}, false, {diskFull}, true, old, 0},
+      {"full at the sync: Abort", {ENOSPC}, {}, {mb::kIdAbort}, false, {diskFull}, true, old, 1},
+      {"a disk error at the sync: OK", {EIO}, {}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
+      {"a disk error at two syncs: OK, Cancel", {EIO, EIO}, {}, {mb::kIdOk, mb::kIdCancel}, false,
+       {diskError, diskError}, true, old, 0},
+      {"a disk error at the close: OK", {}, {EIO}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
+      {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, old, 0},
+      {"read-only after an error at the sync: Retry", {EROFS}, {}, {mb::kIdRetry}, false, {readOnly}, false,
+       old + Line(0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    test::LossyDisk disk(path, old.size());
+    disk.syncErrors = c.syncErrors;
+    disk.closeErrors = c.closeErrors;
+    PosixPasswordFile lossy(200, disk.Calls());
+    file = &lossy;
+    unsaved = true;
+    clockReads = 0;
+    exit.calls = 0;
+    messages.fake.calls.clear();
+    messages.fake.answers.assign(c.answers.begin(), c.answers.end());
+
+    SaveTo(path);
+    EXPECT_EQ(unsaved, c.unsaved || c.saveAgain) << "after the first save";
+    if (c.saveAgain) SaveTo(path);
+    lossy.Abandon();
+
+    std::vector<std::pair<std::string, int>> boxes;
+    for (const auto& call : messages.fake.calls) boxes.emplace_back(call.text, call.style);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(unsaved, c.unsaved);
+    EXPECT_EQ(Contents(path), c.contents);
+    EXPECT_EQ(exit.calls, c.exits);
+    file = &realFile;
+  }
+}
+
 // Appends only the first bytes of a line, as a disk that runs full partway does, and then
 // lets another program append a line of its own before the cut-back; the retried write
 // goes out whole.
@@ -423,7 +495,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(fd_, part);
+    CutOffOwnBytes(fd_, ::lseek(fd_, 0, SEEK_CUR) - part, part);
     return ENOSPC;
   }
   int Close() override {
@@ -480,11 +552,17 @@ TEST_F(SaveTest, FailuresOfThePasswordFile) {
     QByteArray contents;  // of the target afterwards; "<missing>" for no file
     int exits;
   } cases[] = {
-      {"a file that even root may not write (EACCES): Retry, then Cancel",
-       [] { return QStringLiteral("/sys/kernel/notes"); },
-       {mb::kIdRetry, mb::kIdCancel}, {unsavedBox(EACCES), unsavedBox(EACCES)}, true, {}, 0},
+      // Root may write any file, so the refusal comes from the file layer behind the save.
+      {"a file that its owner may not write (EACCES): Retry, then Cancel",
+       [&] {
+         file = &scriptedFile;
+         scriptedFile.openResults = {EACCES, EACCES};
+         return dir.filePath("pw.txt");
+       },
+       {mb::kIdRetry, mb::kIdCancel}, {unsavedBox(EACCES), unsavedBox(EACCES)}, true, old, 0},
       {"a folder (EISDIR): Cancel", [&] { return dir.path(); }, {mb::kIdCancel}, {unsavedBox(EISDIR)}, true, {}, 0},
-      {"a running program (ETXTBSY): Cancel", [] { return QFile::symLinkTarget("/proc/self/exe"); },
+      {"a running program (ETXTBSY): Cancel",
+       [] { return QFileInfo(QCoreApplication::arguments().constFirst()).absoluteFilePath(); },
        {mb::kIdCancel}, {unsavedBox(ETXTBSY)}, true, {}, 0},
       {"a FIFO without a reader: Retry once a reader is there",
        [&] {
@@ -555,6 +633,7 @@ TEST_F(SaveTest, FailuresOfThePasswordFile) {
     clockReads = 0;
     exit.calls = 0;
     file = &realFile;
+    scriptedFile = ScriptedFile();
     messages.beforeShow = nullptr;
     messages.fake.calls.clear();
     messages.fake.answers.assign(c.answers.begin(), c.answers.end());

@@ -294,6 +294,9 @@ TEST(QtMessageBox, EveryButtonAnswersToItsAccessKey) {
       {mb::kAbortRetryIgnore, Qt::Key_I, Qt::NoModifier, mb::kIdIgnore},
       {mb::kRetryCancel, Qt::Key_R, Qt::AltModifier, mb::kIdRetry},
       {mb::kRetryCancel, Qt::Key_C, Qt::AltModifier, mb::kIdCancel},
+      // Shift held with Alt, as on Windows.
+      {mb::kOkCancel, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, mb::kIdCancel},
+      {mb::kAbortRetryIgnore, Qt::Key_I, Qt::AltModifier | Qt::ShiftModifier, mb::kIdIgnore},
   };
   QtMessageBox service;
   for (const auto& c : cases) {
@@ -306,6 +309,29 @@ TEST(QtMessageBox, EveryButtonAnswersToItsAccessKey) {
         ADD_FAILURE() << "the key pressed no button";
         box->buttons().front()->click();
       }
+    });
+    EXPECT_EQ(service.Show("q", c.style | mb::kIconWarning, "t"), c.result);
+  }
+}
+
+// A button's key pressed alone answers at once: Enter typed right after it cannot press the
+// default button in its place.
+TEST(QtMessageBox, AKeyAloneAnswersBeforeTheNextKey) {
+  const struct {
+    int style;
+    Qt::Key key;
+    int result;
+  } cases[] = {
+      {mb::kOkCancel, Qt::Key_C, mb::kIdCancel},
+      {mb::kAbortRetryIgnore, Qt::Key_R, mb::kIdRetry},
+      {mb::kAbortRetryIgnore, Qt::Key_I, mb::kIdIgnore},
+  };
+  QtMessageBox service;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << ", key " << c.key);
+    AnswerNextBox([&c](QMessageBox* box) {
+      QTest::keyClick(box, c.key);
+      if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(service.Show("q", c.style | mb::kIconWarning, "t"), c.result);
   }

@@ -162,6 +162,7 @@ TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
       {window->chkMD[0], "エクスクラメーション(21h)", QAccessible::CheckBox},
       {window->chkMD[20], "クエスチョン((3Fh)", QAccessible::CheckBox},
       {window->chkMD[31], "チルダ(7Eh)", QAccessible::CheckBox},
+      {window->frameMarks, "記号", QAccessible::Grouping},  // the group the mark boxes lie in
   };
   // The spin control's two arrows say what they do.
   ASSERT_NE(Spin(), nullptr);

@@ -1,5 +1,6 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -114,6 +115,21 @@ TEST_F(MainWindowTest, AccessKeysMoveTheFocusToTheirControl) {
     }
   }
   EXPECT_EQ(saveFileDialog.requests.size(), 4u) << "each Alt+S asked for a file";
+}
+
+// Shift held with Alt changes nothing: the access key acts as with Alt alone.
+TEST_F(MainWindowTest, AccessKeysActWithShiftHeld) {
+  const Qt::KeyboardModifiers altShift = Qt::AltModifier | Qt::ShiftModifier;
+  FocusOn(window->txtLength);
+  const std::int16_t upper = window->chkU->Value();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, altShift);
+  EXPECT_NE(window->chkU->Value(), upper);
+  EXPECT_EQ(QApplication::focusWidget(), window->chkU);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, altShift);
+  EXPECT_TRUE(window->PasswordUnsaved);
+  EXPECT_EQ(QApplication::focusWidget(), window->cmdCreate);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, altShift);
+  EXPECT_EQ(clipboard.texts.size(), 1u);
 }
 
 TEST_F(MainWindowTest, KeysAfterAnAccessKeyActOnItsControl) {
@@ -356,6 +372,36 @@ TEST_F(MainWindowTest, LengthBoxKeepsItsValueWithinFiveToTwelve) {
     window->txtLength->end(false);
     c.edit(window->txtLength);
     EXPECT_EQ(window->txtLength->text(), c.after);
+  }
+}
+
+// A drop is taken only when the box keeps it: refused text is not taken, so the drag that
+// moves it (the password dragged out of the result box, say) leaves it at its source.
+TEST_F(MainWindowTest, LengthBoxTakesOnlyADropItKeeps) {
+  const struct {
+    const char* start;
+    const char* dropped;
+    bool taken;
+    const char* after;
+  } cases[] = {
+      {"", "10", true, "10"},      {"", "99", true, "12"}, {"7", "&Imkl3TV", false, "7"},
+      {"7", "１０", false, "7"}, {"7", "1 0", false, "7"}, {"7", "", false, "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    window->txtLength->setText(c.start);
+    QMimeData data;
+    data.setText(QString::fromUtf8(c.dropped));
+    const QPointF at = window->txtLength->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window->txtLength, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window->txtLength, &move);
+    EXPECT_EQ(move.isAccepted(), c.taken) << "the drag is told whether the box takes it";
+    QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window->txtLength, &drop);
+    EXPECT_EQ(drop.isAccepted(), c.taken) << "a refused drop must not be taken, or a move deletes its source";
+    EXPECT_EQ(window->txtLength->text(), QString::fromUtf8(c.after));
   }
 }
 

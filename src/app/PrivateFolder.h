@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace glyphmint {
+
+// A folder of the effective user's own that nobody else may enter (owned by the user, a real
+// folder and no symbolic link, no access for group or others), held open by its descriptor so
+// that it cannot be swapped once it has been checked. A folder that somebody else made or owns
+// is never taken, so no other user can stand in for what is kept there.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  ~PrivateFolder();
+  PrivateFolder(PrivateFolder&& other) noexcept;
+  PrivateFolder& operator=(PrivateFolder&& other) noexcept;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // The folder at the absolute path when it is one of this kind; otherwise none.
+  static PrivateFolder Open(const QString& path);
+
+  // This machine's folder in the user's cache folder (the cache folder may be shared by several
+  // machines, a home folder on the network): the first of a fixed sequence of names,
+  // "Glyphmint-runtime-HOST" and then "Glyphmint-runtime-HOST-2" to "-8", that is a folder of
+  // the user's own, in CacheHome(), or, should none be usable there, in the home folder's
+  // ".cache". A cache folder where somebody else could move the folder away (it or a folder
+  // above it belongs to another user, or may be written by others without the sticky bit) is
+  // passed over while another is usable. One of the user's own that others may enter is closed to them. With make, when no
+  // name is one yet, the first name that the user can make is made; so every start settles on
+  // the same folder even where somebody else has taken names of the sequence.
+  static PrivateFolder InCache(bool make);
+
+  // The folder for the regular file name: the runtime folder (RuntimeFolder()) when it is one of
+  // this kind, else InCache(true). A folder where something else stands at name and cannot be
+  // removed (see RemoveUnlessRegularFile) is passed over.
+  static PrivateFolder ForFile(const QString& name);
+
+  bool IsValid() const { return fd_ >= 0; }
+  // The folder's path; empty when there is no folder.
+  QString Path() const { return path_; }
+
+  // Removes what stands at name in the folder unless it is a regular file (a FIFO, a link, a
+  // folder, which nothing of the program makes there and which would make a reader wait or
+  // lead elsewhere). False when something of that kind is left there.
+  bool RemoveUnlessRegularFile(const QString& name) const;
+
+  // The path of the file name in the folder, as other processes reach it.
+  QString PathOf(const QString& name) const;
+  // The same path as this process reaches it: through the folder's descriptor where /proc
+  // gives one, which is short whatever the folder's own path and cannot lead elsewhere.
+  QString ReachedPathOf(const QString& name) const;
+
+ private:
+  PrivateFolder(int fd, QString path);
+  static PrivateFolder Open(const QString& path, bool closeToOthers);
+
+  int fd_ = -1;
+  QString path_;
+  QString reached_;  // the folder as ReachedPathOf starts
+};
+
+}  // namespace glyphmint

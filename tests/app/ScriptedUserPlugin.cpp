@@ -1,0 +1,163 @@
+// A Qt plugin for tests that run the real program: started with
+// QT_QPA_GENERIC_PLUGINS=glyphmint-test-script and this plugin's folder on QT_PLUGIN_PATH, it acts
+// as a user of the program's windows, without a window system to click in and without anything
+// in the program itself.
+//
+// When the main window is first on screen it draws it and prints one line of what the application was
+// started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME session=ID"). It runs
+// the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as the
+// windows allow it:
+//   click:NAME   press the main window's button NAME (no modal window open);
+//   file:PATH    type PATH into the open save dialog and confirm it (done when it has gone);
+//   answer:WORDS print the open message box ("box TITLE|TEXT", line breaks as \n) and press
+//                its button of those words (OK, キャンセル, ...; without the access key);
+//   see          print the open message box and leave it open;
+//   close        close the main window (no modal window open);
+//   wait         do nothing more.
+// Without steps it closes the main window. Every line goes to standard output.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGenericPlugin>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+void Print(const QString& line) {
+  std::fputs((line + u'\n').toLocal8Bit().constData(), stdout);
+  std::fflush(stdout);
+}
+
+QString Escaped(QString text) { return text.replace(u'\n', QStringLiteral("\\n")); }
+
+template <typename T>
+T* Visible() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<T*>(w); found != nullptr && found->isVisible()) return found;
+  }
+  return nullptr;
+}
+
+QWidget* MainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QStringLiteral("frmMain") && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+// The box's button whose words, without the access key, are name: "OK" for "OK(&O)",
+// "キャンセル" for "キャンセル(&C)".
+QAbstractButton* ButtonOf(const QMessageBox& box, const QString& name) {
+  static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)$|&"));
+  for (QAbstractButton* button : box.buttons()) {
+    if (QString(button->text()).remove(accessKey) == name) return button;
+  }
+  return nullptr;
+}
+
+class User final : public QTimer {
+ public:
+  User() {
+    steps_ = qEnvironmentVariable("GLYPHMINT_TEST_STEPS").split(u';', Qt::SkipEmptyParts);
+    if (steps_.isEmpty()) steps_ << QStringLiteral("close");
+    connect(this, &QTimer::timeout, this, &User::Tick);
+    start(20);
+  }
+
+ private:
+  void Tick() {
+    QWidget* main = MainWindow();
+    if (!started_ && main != nullptr) {
+      started_ = true;
+      main->repaint();  // drawn before the line is read
+      Print(QStringLiteral("started direction=%1 stylesheet=%2 platform=%3 session=%4")
+                .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "RTL" : "LTR", qApp->styleSheet(),
+                     QApplication::platformName(), qApp->sessionId()));
+    }
+    if (steps_.isEmpty()) return;
+    const QString step = steps_.first();
+    const QString verb = step.section(u':', 0, 0);
+    const QString what = step.section(u':', 1);
+    // A dialog or box acted on stays on screen until the queued action has run.
+    if (actedOn_ != nullptr && actedOn_->isVisible()) return;
+    const bool modal = QApplication::activeModalWidget() != nullptr;
+    if (verb == QStringLiteral("click") && main != nullptr && !modal) {
+      auto* button = main->findChild<QAbstractButton*>(what);
+      if (button == nullptr) return Fail(step);
+      // Queued: a button that opens a modal window returns only when it closes.
+      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    } else if (verb == QStringLiteral("file")) {
+      // The dialog lists its folder in a thread of its own and may refuse a name typed before
+      // that has settled: typed and confirmed again until the dialog has gone.
+      QPointer<QFileDialog> dialog = Visible<QFileDialog>();
+      if (dialog == nullptr) {
+        if (!typed_) return;
+        typed_ = false;
+      } else {
+        typed_ = true;
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog, what] {
+              if (dialog == nullptr || !dialog->isVisible()) return;
+              if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name != nullptr) {
+                name->setText(what);
+              } else {
+                dialog->selectFile(what);
+              }
+              static_cast<QDialog*>(dialog.data())->accept();
+            },
+            Qt::QueuedConnection);
+        return;
+      }
+    } else if (verb == QStringLiteral("answer")) {
+      auto* box = Visible<QMessageBox>();
+      if (box == nullptr) return;
+      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+      QAbstractButton* button = ButtonOf(*box, what);
+      if (button == nullptr) return Fail(step);
+      actedOn_ = box;
+      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    } else if (verb == QStringLiteral("see")) {
+      auto* box = Visible<QMessageBox>();
+      if (box == nullptr) return;
+      Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
+    } else if (verb == QStringLiteral("wait")) {
+      return;
+    } else if (verb == QStringLiteral("close") && main != nullptr && !modal) {
+      QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
+    } else {
+      return;
+    }
+    steps_.removeFirst();
+  }
+
+  void Fail(const QString& step) {
+    Print(QStringLiteral("cannot %1").arg(step));
+    steps_.clear();
+  }
+
+  bool started_ = false;
+  bool typed_ = false;
+  QPointer<QWidget> actedOn_;
+  QStringList steps_;
+};
+
+}  // namespace
+
+class ScriptedUserPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "ScriptedUserPlugin.json")
+
+ public:
+  // Made before the program's windows; the application deletes it when it ends.
+  QObject* create(const QString&, const QString&) override { return new User; }
+};
+
+#include "ScriptedUserPlugin.moc"

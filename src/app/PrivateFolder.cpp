@@ -130,6 +130,10 @@ PrivateFolder PrivateFolder::InCache(bool make) {
 PrivateFolder PrivateFolder::ForFile(const QString& name) {
   PrivateFolder runtime = Open(RuntimeFolder());
   if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(name)) return runtime;
+  return InCacheForFile(name);
+}
+
+PrivateFolder PrivateFolder::InCacheForFile(const QString& name) {
   PrivateFolder cache = InCache(true);
   return cache.RemoveUnlessRegularFile(name) ? std::move(cache) : PrivateFolder();
 }

@@ -35,6 +35,8 @@ class PrivateFolder {
   // this kind, else InCache(true). A folder where something else stands at name and cannot be
   // removed (see RemoveUnlessRegularFile) is passed over.
   static PrivateFolder ForFile(const QString& name);
+  // InCache(true) for the regular file name, passed over as ForFile passes folders over.
+  static PrivateFolder InCacheForFile(const QString& name);
 
   bool IsValid() const { return fd_ >= 0; }
   // The folder's path; empty when there is no folder.

@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,21 +23,18 @@ namespace glyphmint {
 
 namespace {
 
-// A later start sends its whole request right after connecting; a client that has not done so
-// by then is dropped.
+// A later start sends its whole request right after connecting; a client that has not by then is dropped.
 constexpr int kClientTimeoutMs = 500;
 // Connections taken in one turn of the event loop, so that a stream of them cannot hold up the window.
 constexpr int kAcceptsPerTurn = 32;
 // How long the listener rests when the process has no descriptor left to accept with.
 constexpr int kNoDescriptorPauseMs = 200;
-// How long a later start keeps trying to reach an instance whose lock it finds taken: the
-// lock is taken before the server listens, so a start at the same moment may find the lock
-// taken but nobody listening yet; and a client that hangs may push a request out.
+// How long a later start keeps trying to reach an instance whose lock it finds taken: the lock is taken before the
+// server listens, so a start at the same moment may find nobody listening yet; and a hanging client may push it out.
 constexpr int kReachTimeoutMs = 3000;
 constexpr int kRetryPauseMs = 50;
 constexpr int kConnectTimeoutMs = 1000;
-// How long a later start waits for the answer; the request is delivered either way (the
-// running instance may still be loading its window).
+// How long a later start waits for the answer; the request is delivered either way (the window may still be loading).
 constexpr int kAnswerTimeoutMs = 2000;
 
 QString BaseName() { return QLatin1String(kAppTitle) + u'-' + QString::number(::geteuid()); }
@@ -57,8 +53,7 @@ bool AddressOf(const QString& path, sockaddr_un& address) {
 
 }  // namespace
 
-// One connected client of the running instance: gathers the request, and is closed once it
-// has been answered, has sent anything else, has taken too long or was pushed out.
+// One client of the running instance: gathers the request; closed once answered, on anything else, late or pushed out.
 class InstanceGuard::Client final : public QObject {
  public:
   Client(int fd, InstanceGuard& guard) : QObject(&guard), fd_(fd), guard_(guard), notifier_(fd, QSocketNotifier::Read, this) {
@@ -107,9 +102,8 @@ class InstanceGuard::Client final : public QObject {
   QByteArray got_;
 };
 
-InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent) : QObject(parent), ids_(std::move(ids)) {
-  lockFolder_ = PrivateFolder::ForFile(LockName());
-}
+InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent)
+    : QObject(parent), ids_(std::move(ids)), lockFolder_(PrivateFolder::ForFile(LockName())) {}
 
 InstanceGuard::~InstanceGuard() {
   unfinished_.clear();  // the clients go with this object, unanswered
@@ -125,13 +119,11 @@ QString InstanceGuard::LockPath() const { return lockFolder_.PathOf(LockName());
 QString InstanceGuard::ServerPath() const { return serverFd_ >= 0 ? socketFolder_->PathOf(SocketName()) : QString(); }
 
 bool InstanceGuard::TryBecomePrimary() {
-  // Without a folder of the user's own there is nothing to check against; that is only ever
-  // the user's own set-up (no home folder, or none that can be written), and running
-  // unguarded beats not running.
+  // Without a folder of the user's own there is nothing to check against; that is only ever the user's own set-up
+  // (no home folder, or none that can be written), and running unguarded beats not running.
   if (!lockFolder_.IsValid()) return true;
-  // The default stale time stays: a lock whose holder has died, or whose file is unreadable
-  // and old, is taken over; a live holder keeps a native lock on the file, which age alone
-  // never breaks.
+  // The default stale time stays: a lock whose holder has died, or whose file is unreadable and old, is taken
+  // over; a live holder keeps a native lock on the file, which age alone never breaks.
   lock_ = std::make_unique<QLockFile>(lockFolder_.ReachedPathOf(LockName()));
   const QDeadlineTimer deadline(kReachTimeoutMs);
   for (;;) {
@@ -142,8 +134,12 @@ bool InstanceGuard::TryBecomePrimary() {
       }
       return true;
     }
-    // A lock that cannot even be attempted (no room) says nothing about another instance.
-    if (lock_->error() != QLockFile::LockFailedError) return true;
+    if (lock_->error() != QLockFile::LockFailedError) {
+      // No lock can be made in this folder (no room or no inode left, no write access): the cache folder's private
+      // folder takes it, as for every start that meets the same folder; where that fails too, the start runs.
+      if (!MoveLockToCacheFolder()) return true;
+      continue;
+    }
     handedOver_ = AskRunningInstance();
     if (handedOver_ || deadline.hasExpired()) return false;
     QThread::msleep(kRetryPauseMs);
@@ -152,17 +148,24 @@ bool InstanceGuard::TryBecomePrimary() {
 
 void InstanceGuard::SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
-// Asks beside the lock, then in the cache folder, where the running instance listens when it
-// could make no socket beside the lock.
+bool InstanceGuard::MoveLockToCacheFolder() {
+  PrivateFolder cache = PrivateFolder::InCacheForFile(LockName());
+  if (!cache.IsValid() || cache.Path() == lockFolder_.Path()) return false;
+  lock_.reset();  // its path runs through the old folder's descriptor
+  lockFolder_ = std::move(cache);
+  lock_ = std::make_unique<QLockFile>(lockFolder_.ReachedPathOf(LockName()));
+  return true;
+}
+
+// Asks beside the lock, then in the cache folder, where the instance listens when it made no socket beside the lock.
 bool InstanceGuard::AskRunningInstance() {
   if (Ask(lockFolder_)) return true;
   if (!cacheFolder_.IsValid()) cacheFolder_ = PrivateFolder::InCache(false);
   return cacheFolder_.IsValid() && cacheFolder_.Path() != lockFolder_.Path() && Ask(cacheFolder_);
 }
 
-// True once the running instance listening in folder has the request: it answered, or it took
-// the request and has not answered yet. False when nobody listens there, or the request was
-// dropped unread, so that it is worth asking again.
+// True once the running instance listening in folder has the request: it answered, or it took the request and has not
+// answered yet. False when nobody listens there, or the request was dropped unread, so that it is worth asking again.
 bool InstanceGuard::Ask(const PrivateFolder& folder) const {
   sockaddr_un address;
   if (!AddressOf(folder.ReachedPathOf(SocketName()), address)) return false;
@@ -218,8 +221,8 @@ void InstanceGuard::AcceptClients() {
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-      // The connection stays queued and would wake the event loop again at once, for as long
-      // as no descriptor is free: rest a moment instead of spinning.
+      // The connection stays queued and would wake the event loop again at once, for as long as no descriptor is
+      // free: rest a moment instead of spinning.
       serverNotifier_->setEnabled(false);
       QTimer::singleShot(kNoDescriptorPauseMs, serverNotifier_, [n = serverNotifier_] { n->setEnabled(true); });
     }

@@ -22,7 +22,8 @@ namespace glyphmint {
 //
 // The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder
 // where nothing but a regular file stands at the lock's name, otherwise this machine's private
-// folder in the cache folder (PrivateFolder::ForFile). The socket lies beside the lock;
+// folder in the cache folder (PrivateFolder::ForFile), which also takes the lock when none can be
+// made in the runtime folder (no room, no write access). The socket lies beside the lock;
 // where it cannot be made there (its address does not fit, or binding is refused), in the cache
 // folder's private folder, and a later start asks at both places.
 //
@@ -64,6 +65,8 @@ class InstanceGuard : public QObject {
  private:
   class Client;
 
+  // Takes the cache folder's private folder for the lock; false when there is no other.
+  bool MoveLockToCacheFolder();
   bool AskRunningInstance();
   bool Ask(const PrivateFolder& folder) const;
   bool Listen(const PrivateFolder& folder);

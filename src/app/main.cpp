@@ -2,7 +2,10 @@
 // then the windows.
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -19,6 +22,22 @@
 #include "settings/Settings.h"
 #include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
+
+namespace {
+
+// The running instance's lock and socket, while the event loop runs.
+QByteArray g_lockPath;
+QByteArray g_socketPath;
+
+// Qt ends the process with exit() from inside the event loop when the connection to the X
+// server breaks: the guard's destructor does not run, and the lock and socket would stay
+// behind.
+void RemoveInstanceFilesAtExit() {
+  if (!g_socketPath.isEmpty()) ::unlink(g_socketPath.constData());
+  if (!g_lockPath.isEmpty()) ::unlink(g_lockPath.constData());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   glyphmint::KeepStandardStreamsOpen();
@@ -67,6 +86,12 @@ int main(int argc, char** argv) {
   glyphmint::CreateFolderOf(glyphmint::IniFilePath);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
+  g_lockPath = QFile::encodeName(guard.LockPath());
+  g_socketPath = QFile::encodeName(guard.ServerPath());
+  std::atexit(RemoveInstanceFilesAtExit);
   guard.SetMainWindow(glyphmint::OpenMainWindow());
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  g_lockPath.clear();
+  g_socketPath.clear();
+  return status;
 }

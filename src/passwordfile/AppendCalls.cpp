@@ -71,10 +71,32 @@ ssize_t WriteWithoutSigpipe(int fd, const QByteArray& bytes) {
   return written;
 }
 
-bool CutOffOwnBytes(int fd, off_t start, off_t length) {
+bool HoldsOwnBytes(int fd, const QByteArray& name, off_t start, const QByteArray& bytes) {
+  struct stat opened {};
+  struct stat named {};
+  const int reader = OpenRetrying(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (reader < 0) return true;
+  if (::fstat(fd, &opened) != 0 || ::fstat(reader, &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    ::close(reader);
+    return true;
+  }
+  QByteArray found(bytes.size(), '\0');
+  ssize_t got;
+  do {
+    got = ::pread(reader, found.data(), static_cast<size_t>(found.size()), start);
+  } while (got < 0 && errno == EINTR);
+  ::close(reader);
+  for (qsizetype i = 0; i < got; ++i) {
+    if (found[i] != bytes[i] && found[i] != '\0') return false;
+  }
+  return true;
+}
+
+bool CutOffOwnBytes(int fd, const QByteArray& name, off_t start, const QByteArray& bytes) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size != start + length) return false;
-  return ::ftruncate(fd, start) == 0;
+  if (::fstat(fd, &st) != 0 || st.st_size != start + bytes.size()) return false;
+  return HoldsOwnBytes(fd, name, start, bytes) && ::ftruncate(fd, start) == 0;
 }
 
 }  // namespace glyphmint

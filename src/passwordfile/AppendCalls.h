@@ -34,9 +34,16 @@ class ExclusiveLock {
   int fd_ = -1;
 };
 
-// After a write of `length` bytes at `start` of the file open as `fd`, cuts those bytes off
-// again, provided they are still the file's last bytes: a line that another program appended
-// after them is never touched. True when the cut was made.
-bool CutOffOwnBytes(int fd, off_t start, off_t length);
+// Whether the file open as `fd` (for writing only) still holds `bytes` at `start`, as far as
+// it reaches: each byte is either ours or a NUL byte, which a disk leaves where it lost
+// unsynced data. Another program's contents written over the same file in the meantime fail
+// this. The bytes are read through `name`, when it still leads to that file and may be read;
+// where they cannot be read they are taken to be ours, as before the check.
+bool HoldsOwnBytes(int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
+
+// After a write of `bytes` at `start` of the file open as `fd`, cuts them off again, provided
+// they are still the file's last bytes and still ours: a line that another program appended
+// after them, or wrote in their place, is never touched. True when the cut was made.
+bool CutOffOwnBytes(int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
 
 }  // namespace glyphmint

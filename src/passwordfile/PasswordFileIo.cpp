@@ -38,7 +38,7 @@ void PosixPasswordFile::Abandon() {
   if (fd_ >= 0) {
     if (unsynced_) {
       const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
-      if (regular_ && CutOffOwnBytes(fd_, lineStart_, line_.size())) ::fsync(fd_);
+      if (regular_ && CutOffOwnBytes(fd_, name_, lineStart_, line_)) ::fsync(fd_);
     }
     RemoveIfUnused();
     ::close(fd_);
@@ -113,7 +113,7 @@ int PosixPasswordFile::Write(const QByteArray& line) {
   // A short write: the disk (or the file size limit) ran out partway, so it is reported as
   // a full disk, which lets the user free space and retry. A partial line that another
   // program's line already follows has to stay.
-  if (written > 0 && !CutOffOwnBytes(fd_, end - written, written)) written_ = true;
+  if (written > 0 && !CutOffOwnBytes(fd_, name_, end - written, line.left(written))) written_ = true;
   return ENOSPC;
 }
 
@@ -121,11 +121,17 @@ int PosixPasswordFile::Rewrite() {
   const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
-  ssize_t written;
-  if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_) {
-    // pwrite(2) writes where it is told only without O_APPEND.
+  if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_ &&
+      HoldsOwnBytes(fd_, name_, lineStart_, line_)) {
+    // pwrite(2) writes where it is told only without O_APPEND, which an append-only file
+    // (chattr +a) refuses with EPERM; such a file gets the line at its end.
     const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) return errno;
+    if (flags < 0) return errno;
+    if (::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+      if (errno != EPERM) return errno;
+      return AppendAgain(st);
+    }
+    ssize_t written;
     do {
       written = ::pwrite(fd_, line_.constData(), static_cast<size_t>(line_.size()), lineStart_);
     } while (written < 0 && errno == EINTR);
@@ -134,11 +140,16 @@ int PosixPasswordFile::Rewrite() {
     if (written == line_.size()) return 0;
     return written < 0 ? error : ENOSPC;  // the line's place is its own: nothing to cut
   }
-  // Another file by now, or one cut short before the line: the line goes to its end.
+  // Another file by now, one cut short before the line, or one whose line's place holds
+  // another program's bytes: the line goes to its end.
+  return AppendAgain(st);
+}
+
+int PosixPasswordFile::AppendAgain(const struct stat& st) {
   if (!regular_) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
-  written = WriteWithoutSigpipe(fd_, line_);
+  const ssize_t written = WriteWithoutSigpipe(fd_, line_);
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line_.size()) {
     lineStart_ = end - written;
@@ -147,7 +158,7 @@ int PosixPasswordFile::Rewrite() {
     return 0;
   }
   if (written < 0) return errno;
-  if (regular_) CutOffOwnBytes(fd_, end - written, written);
+  if (regular_) CutOffOwnBytes(fd_, name_, end - written, line_.left(written));
   return ENOSPC;
 }
 

@@ -80,6 +80,8 @@ class PosixPasswordFile final : public PasswordFileIo {
   void RemoveIfUnused();
   // Writes the unsynced line again, as the class comment says.
   int Rewrite();
+  // Writes the line again at the end of the open file, whose status is `st`; under the lock.
+  int AppendAgain(const struct stat& st);
 
   int writeWaitMs_;
   FileEndCalls calls_;

@@ -55,6 +55,15 @@ std::optional<QByteArray> ReadAll(int fd, const struct stat& st) {
   return bytes;
 }
 
+// The longest wait for a lease's holder to give it up, when reading.
+constexpr int kLeaseWaitMs = 2000;
+
+// The wait between two tries of an open or a lock that another program holds up.
+void Pause() {
+  const timespec pause{0, 2'000'000};
+  ::nanosleep(&pause, nullptr);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -62,7 +71,15 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 std::optional<QByteArray> ReadSmallFile(const QString& path) {
   const std::optional<QByteArray> real = Resolve(QFile::encodeName(path));
   if (!real) return QByteArray();
-  const int fd = Files().Open(real->constData(), O_RDONLY | kOpenFlags, 0);
+  // A lease on the file refuses the open while its holder gives it up (see LockedFile::Open):
+  // read as missing, the settings shown would be the defaults, and the next save would store
+  // them over the user's own.
+  const QDeadlineTimer deadline(kLeaseWaitMs);
+  int fd = -1;
+  while ((fd = Files().Open(real->constData(), O_RDONLY | kOpenFlags, 0)) < 0 && errno == EWOULDBLOCK &&
+         !deadline.hasExpired()) {
+    Pause();
+  }
   if (fd < 0) return errno == ENOENT ? std::optional(QByteArray()) : std::nullopt;
   struct stat st {};
   std::optional<QByteArray> bytes = ::fstat(fd, &st) == 0 ? ReadAll(fd, st) : std::nullopt;
@@ -91,15 +108,24 @@ std::unique_ptr<LockedFile> LockedFile::Open(const QString& path, int waitMs) {
       file->created_ = file->fd_ >= 0;
       if (file->fd_ < 0 && errno == EEXIST) continue;  // another writer made it meanwhile
     }
+    // A lease on the file (an NFS server's delegation, a file server's oplock) refuses a
+    // non-blocking open while its holder is being told to give it up: asked again a little later.
+    if (file->fd_ < 0 && errno == EWOULDBLOCK) {
+      Pause();
+      continue;
+    }
     if (file->fd_ < 0) return nullptr;
     if (::fstat(file->fd_, &file->status_) != 0 || !S_ISREG(file->status_.st_mode)) return nullptr;
 
     // Another writer holds the lock for one read and write only; a file locked for longer is
     // left alone, as a failed write.
     while (Files().Lock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
+      // A file system that keeps no locks (NFS without its lock service, some network shares)
+      // is written unlocked, as writers that lock nothing do: two users closing at once may
+      // then lose one update, but without this no save there would ever be stored.
+      if (errno == ENOLCK || errno == EOPNOTSUPP) break;
       if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired()) return nullptr;
-      const timespec pause{0, 2'000'000};
-      ::nanosleep(&pause, nullptr);
+      Pause();
     }
     // The writer before may have put a new file in this one's place, or removed it.
     struct stat now {};

@@ -25,7 +25,8 @@ inline constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
 std::optional<QByteArray> ReadSmallFile(const QString& path);
 
 // The file opened for one read and write, with the exclusive flock(2) that every writer of
-// this program takes for that time; the lock goes with the object. Waiting for the lock is
+// this program takes for that time (where the file system keeps locks); the lock goes with the
+// object. Waiting for the lock is
 // bounded, and a file that another writer has meanwhile replaced by a new one is opened
 // again, so that the lock always belongs to the file that the path names.
 class LockedFile {

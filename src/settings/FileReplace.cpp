@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <QList>
 #include <QRandomGenerator>
 
 #include "settings/FileAccess.h"
@@ -96,6 +98,29 @@ bool NameUnnamed(int fd, const QByteArray& path, QByteArray& name) {
   return false;
 }
 
+// Gives the new file every extended attribute of the old one: its access list, which may let
+// other users write their sections, and whatever else was attached to it. False when one
+// cannot be read or set.
+bool CopyAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;  // the file system keeps none
+  QByteArray names(size, '\0');
+  size = ::flistxattr(from, names.data(), static_cast<size_t>(names.size()));
+  if (size < 0) return false;
+  names.truncate(size);
+  for (const QByteArray& name : names.split('\0')) {
+    if (name.isEmpty()) continue;
+    const ssize_t valueSize = ::fgetxattr(from, name.constData(), nullptr, 0);
+    if (valueSize < 0) return false;
+    QByteArray value(valueSize, '\0');
+    if (::fgetxattr(from, name.constData(), value.data(), static_cast<size_t>(value.size())) != valueSize ||
+        ::fsetxattr(to, name.constData(), value.constData(), static_cast<size_t>(value.size()), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Discard(int fd, const QByteArray& name) {
   Files().Close(fd);
   if (!name.isEmpty()) ::unlink(name.constData());
@@ -118,10 +143,12 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
     if (fd < 0) return Outcome::kInPlace;
   }
   const struct stat& old = file.Status();
-  // The new file gets the old one's permission bits and group, or the old one is kept.
+  // The new file gets the old one's permission bits, group and extended attributes, or the
+  // old one is written over.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
-      (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)) {
+      (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) ||
+      !CopyAttributes(file.Descriptor(), fd)) {
     Discard(fd, name);
     return Outcome::kInPlace;
   }

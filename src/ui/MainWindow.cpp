@@ -31,6 +31,8 @@ static double DesktopTwipsPerPixel(Qt::Orientation direction) {
   return TwipsPerPixelAt(direction == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
 }
 
+static bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -39,8 +41,6 @@ frmMain::frmMain(MainWindowServices services)
   BuildControls();
   ConnectHandlers();
 }
-
-frmMain::~frmMain() = default;
 
 void frmMain::ConnectHandlers() {
   switches_.chkU = chkU;
@@ -185,7 +185,10 @@ WindowState frmMain::State() const {
 void frmMain::SetState(WindowState state) {
   switch (state) {
     case WindowState::Minimized: setWindowState(Qt::WindowMinimized); break;
-    case WindowState::Maximized: setWindowState(Qt::WindowMaximized); break;
+    // A Wayland compositor gives a maximized window the size it configures, which this window
+    // of fixed size cannot take (weston ends the program for the mismatch): there the window
+    // opens in the normal state.
+    case WindowState::Maximized: setWindowState(!OnWayland() ? Qt::WindowMaximized : Qt::WindowNoState); break;
     case WindowState::Normal: setWindowState(Qt::WindowNoState); break;
   }
 }
@@ -200,7 +203,7 @@ void frmMain::SetLeft(float twips) { move(PixelsFromTwips(twips, DesktopTwipsPer
 bool frmMain::PlaceKnown() const {
   // A Wayland compositor tells a client nothing of its window's place: pos() there is only
   // the offset of Qt's own title bar, or 0, 0.
-  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  return !OnWayland();
 }
 
 std::vector<TwipsArea> frmMain::ScreenAreas() const {

@@ -58,6 +58,11 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   // button unloaded it.
   frmAbout* LoadAboutBox();
 
+  // Unloads the window, unless it has unloaded, when the process ends by exit() from inside
+  // the event loop, as Qt ends it once the X server has gone. For std::atexit, after the load:
+  // what the unload uses is made by then, and so goes only after it.
+  static void UnloadAtProcessExit();
+
   bool PasswordUnsaved = false;
 
   // Controls, named as the rest of the program refers to them.

@@ -1,13 +1,33 @@
 // How the main window ends: a close asks the close question first; the desktop session may
 // ask it while the session is being saved; an end of the application that the window did not
-// start (the session manager's Die, a signal) unloads the window without asking.
+// start (the session manager's Die, a signal, the loss of the display) unloads the window
+// without asking.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QSessionManager>
 
+#include "core/Chars.h"
 #include "ui/MainWindow.h"
 
 namespace glyphmint {
+
+namespace {
+
+// The window while it has not been destroyed, for the end that passes the event loop by.
+frmMain* g_liveWindow = nullptr;
+
+}  // namespace
+
+frmMain::~frmMain() {
+  if (g_liveWindow == this) g_liveWindow = nullptr;
+}
+
+void frmMain::UnloadAtProcessExit() {
+  // Qt ends the process with exit() from inside the event loop when the connection to the X
+  // server breaks (the server has gone): no event loop returns and no window closes, so the
+  // settings are written here, from the window's last known state.
+  if (g_liveWindow != nullptr && !g_liveWindow->unloaded_) g_liveWindow->Form_Unload();
+}
 
 void frmMain::ConnectEndHandlers() {
   connect(qApp, &QGuiApplication::commitDataRequest, this, &frmMain::CommitSessionData);
@@ -17,6 +37,7 @@ void frmMain::ConnectEndHandlers() {
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     if (!unloaded_) Form_Unload();
   });
+  g_liveWindow = this;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,7 @@
 #include "ui/Startup.h"
 
+#include <cstdlib>
+
 #include "ui/MainWindow.h"
 #include "ui/PlatformServices.h"
 
@@ -13,6 +15,7 @@ QWidget* OpenMainWindow() {
   main->setAttribute(Qt::WA_DeleteOnClose);
   services.messages.SetOwner(main);
   main->Form_Load();
+  static const bool unloadAtExit [[maybe_unused]] = std::atexit(&frmMain::UnloadAtProcessExit) == 0;
   main->show();
   return main;
 }

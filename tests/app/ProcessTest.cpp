@@ -174,6 +174,29 @@ INSTANTIATE_TEST_SUITE_P(Errors, NoSecureRandom,
                            return std::string(param.param.name);
                          });
 
+// A file-size limit lowered on the running program (prlimit) below what the save needs: the
+// save fails and the old settings stay, but the program still ends as asked, with status 0 and
+// no lock, socket or temporary file left.
+TEST_F(StartTest, AFileSizeLimitFailsTheSaveButNotTheEnd) {
+  const QByteArray before = "[other]\r\nLength=9\r\n";
+  WriteSettingsFile(before);
+  auto first = Start(CopyProgram(), runtime_.path());
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  const rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+  ASSERT_EQ(prlimit(static_cast<pid_t>(first->processId()), RLIMIT_FSIZE, &limit, nullptr), 0);
+
+  ASSERT_EQ(kill(static_cast<pid_t>(first->processId()), SIGTERM), 0);
+  ASSERT_TRUE(WaitUntilFinished(*first));
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0);
+  QFile settings(SettingsPath());
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_EQ(settings.readAll(), before);
+  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(QDir(programDir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{"Other Name", kSettingsName}));
+}
+
 struct PoliteSignal {
   const char* name;
   int number;

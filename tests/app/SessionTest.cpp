@@ -39,6 +39,9 @@ class SessionTest : public StartTest {
     env.insert("GLYPHMINT_TEST_CREATE", "1");
     env.insert("GLYPHMINT_TEST_ANSWERS", answers.isEmpty() ? QStringLiteral(",") : answers);
     env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
+    env.insert("GLYPHMINT_TEST_MORE_ANSWERS", workDir_.filePath("answers"));
+    env.insert("GLYPHMINT_TEST_PRESS", workDir_.filePath("press"));
+    if (!saveAs_.isEmpty()) env.insert("GLYPHMINT_TEST_SAVE_AS", saveAs_);
     auto program = Start(CopyProgram(), runtime_.path(), env);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("shown"); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
@@ -67,6 +70,18 @@ class SessionTest : public StartTest {
     QFile close(workDir_.filePath("close"));
     ASSERT_TRUE(close.open(QIODevice::WriteOnly));
   }
+  // The user answers the open question (and those after it) with answers.
+  void Answer(const QByteArray& answers) {
+    QFile file(workDir_.filePath("answers"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(answers), answers.size());
+  }
+  // The user presses the main window's button of that text.
+  void Press(const QByteArray& text) {
+    QFile file(workDir_.filePath("press"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+  }
 
   // The program ended by itself, status 0, with the settings written, no lock or socket left
   // behind and its session connection closed (where there still was one).
@@ -85,6 +100,7 @@ class SessionTest : public StartTest {
   }
 
   TestSessionManager sm_;
+  QString saveAs_;  // the file a save of the user's goes to
 };
 
 struct SessionCase {
@@ -182,6 +198,55 @@ TEST_F(SessionTest, ASessionManagerThatVanishesLeavesTheProgramRunning) {
   ASSERT_GT(program->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   ExpectOrderlyEnd(*program, false);
+}
+
+// A logout that the session manager calls off while the close question is on the screen
+// leaves the question to the user, whose OK then ends nothing: the password stays unsaved,
+// so that a later Exit asks again.
+TEST_F(SessionTest, ALogoutCalledOffDuringTheQuestionKeepsThePasswordUnsaved) {
+  auto program = StartInSession(QString());
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.ShutdownCancelled();
+  Answer("ok");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_FALSE(sm_.dieSent);
+  ASSERT_FALSE(program->waitForFinished(300)) << "the program ended after a logout that was called off";
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 2; }, kProcessTimeoutMs)) << "Exit did not ask";
+  Answer("ok");
+  ExpectOrderlyEnd(*program);
+}
+
+// A logout while the about box is open asks over it; OK lets the session end the program in
+// order, the about box closed with it.
+TEST_F(SessionTest, ALogoutWhileTheAboutBoxIsOpenAsksAndEndsInOrder) {
+  auto program = StartInSession(QStringLiteral("ok"));
+  Press("&About");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("modal glyphmint::frmAbout")); },
+                              kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Questions(), 1);
+}
+
+// A logout while a failed save's error box is open (the password file's disk is full) asks
+// over it; OK lets the session end the program in order, with the password not saved.
+TEST_F(SessionTest, ALogoutDuringASaveErrorAsksAndEndsInOrder) {
+  saveAs_ = QStringLiteral("/dev/full");
+  auto program = StartInSession(QString());
+  Press("&Save");
+  const QString diskFull = QStringLiteral("asked ディスクがいっぱいです。処理を続けますか ?");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(diskFull); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(kQuestion); }, kProcessTimeoutMs)) << Log().join(u';').toStdString();
+  Answer("ok");
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_TRUE(sm_.dieSent);
+  EXPECT_EQ(Log().count(kQuestion), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QWidget>
 
@@ -570,6 +571,57 @@ INSTANTIATE_TEST_SUITE_P(
                     s.slowClients = true;
                   }}),
     [](const ::testing::TestParamInfo<GuardCase>& param) { return std::string(param.param.name); });
+
+// A runtime folder of the user's own where no lock can be made (here one the user may not write
+// to; a full or inode-less file system alike): the lock goes to the cache folder's private
+// folder, so that two starts still make one window. Run as an ordinary user, whom the folder's
+// mode binds.
+TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
+  const QString program = CopyProgram();
+  for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(program).constData(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime_.path()).constData(), 0500), 0);
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+  const auto startAsOtherUser = [&] {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("XDG_CACHE_HOME", cache_.path());
+    env.insert("HOME", home_.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(programDir_.path());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                             QStringLiteral("--clear-groups"), program});
+    EXPECT_TRUE(process->waitForStarted());
+    return process;
+  };
+  const QString folder = cache_.filePath(OwnName());
+
+  auto first = startAsOtherUser();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser)); },
+      kProcessTimeoutMs))
+      << "the instance listens nowhere in the cache folder";
+  auto second = startAsOtherUser();
+  ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over";
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_TRUE(QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.lock").arg(kOtherUser)));
+  EXPECT_EQ(Entries(runtime_.path()), QStringList());
+
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+  EXPECT_EQ(info.st_uid, kOtherUser);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  Stop(*first);
+}
 
 // The socket's address does not grow with the runtime folder's path.
 TEST_F(StartTest, LongRuntimeFolderPathStillHandsOver) {

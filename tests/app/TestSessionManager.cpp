@@ -124,6 +124,14 @@ void TestSessionManager::Die() {
 
 void TestSessionManager::Vanish() { Drop(); }
 
+void TestSessionManager::ShutdownCancelled() {
+  if (client_ == nullptr) return;
+  cancelled_ = true;
+  shutdownCancelledSent = true;
+  SmsShutdownCancelled(Sms(client_));
+  IceFlush(Ice(ice_));
+}
+
 Status TestSessionManager::Callbacks::NewClient(SmsConn conn, SmPointer self, unsigned long* mask, SmsCallbacks* cb,
                                      char** failure) {
   TestSessionManager* sm = From(self);

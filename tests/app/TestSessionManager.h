@@ -33,6 +33,8 @@ class TestSessionManager final : public QObject {
   void Die();
   // Drops the client's connection, as a session manager that crashes does.
   void Vanish();
+  // Tells the client that the logout it is saving for has been called off.
+  void ShutdownCancelled();
 
   // What happened, in the order the client sent it.
   bool registered = false;

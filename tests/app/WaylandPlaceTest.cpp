@@ -11,7 +11,7 @@
 namespace glyphmint::test {
 namespace {
 
-class WaylandPlace : public StartTest, public ::testing::WithParamInterface<bool> {
+class Weston : public StartTest {
  protected:
   void SetUp() override {
     StartTest::SetUp();
@@ -35,48 +35,76 @@ class WaylandPlace : public StartTest, public ::testing::WithParamInterface<bool
 
   QString SocketPath() const { return compositorDir_.filePath("wayland-test"); }
 
+  // The real program on the compositor, with the settings given; it logs to user.log once its
+  // window shows, and closes it when the file "close" appears.
+  std::unique_ptr<QProcess> StartOnWeston(const QByteArray& settings) {
+    WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\n" + settings);
+    QProcessEnvironment env;
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("WAYLAND_DISPLAY", SocketPath());
+    env.insert("DISPLAY", "");
+    // In the sanitizer build: Qt's Wayland platform and libwayland-client leave allocations of
+    // their own at the end, which the leak check would report as the program's; the same code
+    // of the program is leak-checked on every other platform.
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
+    env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
+    env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
+    env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
+    auto program = Start(CopyProgram(), runtime_.path(), env);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
+        << "the window did not show";
+    return program;
+  }
+
+  void Close() {
+    QFile close(workDir_.filePath("close"));
+    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+  }
+
+  // The program ended by itself, status 0, and wrote its settings.
+  QByteArray SettingsAfterOrderlyEnd(QProcess& program) {
+    EXPECT_TRUE(WaitUntilFinished(program)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+    QFile settings(SettingsPath());
+    EXPECT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("\r\nLength=9\r\n") && text.contains("\r\nUpper=On\r\n")) << text.constData();
+    return text;
+  }
+
   QTemporaryDir compositorDir_;
   QProcess compositor_;
 };
+
+class WaylandPlace : public Weston, public ::testing::WithParamInterface<bool> {};
 
 // A normal end (the user closes the window) and SIGTERM: both write the settings, but not a
 // place that Wayland never told.
 TEST_P(WaylandPlace, KeepsTheSavedPlaceAndWritesTheOtherKeys) {
   const bool byClose = GetParam();
-  WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() +
-                    "]\r\nWindow=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n");
-  QProcessEnvironment env;
-  env.insert("QT_QPA_PLATFORM", "wayland");
-  env.insert("WAYLAND_DISPLAY", SocketPath());
-  env.insert("DISPLAY", "");
-  // In the sanitizer build: Qt's Wayland platform and libwayland-client leave allocations of
-  // their own at the end, which the leak check would report as the program's; the same code of
-  // the program is leak-checked on every other platform.
-  env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-  env.insert("QT_PLUGIN_PATH", QStringLiteral(USER_ACTIONS_PLUGIN_DIR));
-  env.insert("QT_QPA_GENERIC_PLUGINS", "glyphmint-test-user");
-  env.insert("GLYPHMINT_TEST_LOG", workDir_.filePath("user.log"));
-  env.insert("GLYPHMINT_TEST_CLOSE", workDir_.filePath("close"));
-  auto program = Start(CopyProgram(), runtime_.path(), env);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(workDir_.filePath("user.log")); }, kProcessTimeoutMs))
-      << "the window did not show";
+  auto program = StartOnWeston("Window=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n");
   if (byClose) {
-    QFile close(workDir_.filePath("close"));
-    ASSERT_TRUE(close.open(QIODevice::WriteOnly));
+    Close();
   } else {
     // processId() is 0 once the program has ended, and kill(0) would reach this test.
     ASSERT_GT(program->processId(), 0);
     ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   }
-  ASSERT_TRUE(WaitUntilFinished(*program));
-  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program->exitCode(), 0);
-  const QString section = glyphmint::LoginNameOf(geteuid());
-  QFile settings(SettingsPath());
-  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-  const QByteArray text = settings.readAll();
+  const QByteArray text = SettingsAfterOrderlyEnd(*program);
   EXPECT_TRUE(text.contains("\r\nTop=3000\r\nLeft=4500\r\n")) << text.constData();
-  EXPECT_TRUE(text.contains("\r\nLength=9\r\n") && text.contains("\r\nUpper=On\r\n")) << text.constData();
+}
+
+// A window maximized by the settings (as a run on X11 may leave them) cannot take the size of
+// a maximized window on Wayland, as its size is fixed: it opens in the normal state instead of
+// being ended by the compositor at once, and the saved place stays.
+TEST_F(Weston, AMaximizedWindowOfTheSettingsOpensNormal) {
+  auto program = StartOnWeston("Window=Maximized\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n");
+  Close();
+  const QByteArray text = SettingsAfterOrderlyEnd(*program);
+  EXPECT_TRUE(text.contains("\r\nWindow=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n")) << text.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Weston, WaylandPlace, ::testing::Values(true, false),

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "LossyDisk.h"
@@ -120,7 +123,7 @@ TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
       ASSERT_EQ(::write(other, theirs.constData(), theirs.size()), theirs.size());
       ::close(other);
     }
-    EXPECT_EQ(CutOffOwnBytes(fd, old.size(), ours.size()), c.cut);
+    EXPECT_EQ(CutOffOwnBytes(fd, name, old.size(), ours), c.cut);
     ::close(fd);
     EXPECT_EQ(Contents(QFile::decodeName(name)), c.after);
   }
@@ -267,7 +270,9 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
   const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
   const QByteArray theirs = "another program's line\r\n";
   const QByteArray fresh = "a new file's line\r\n";
-  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile, kFileRemoved };
+  // Another program's contents written over the same file, as `>` in a shell does.
+  const QByteArray rewritten = "another program rewrote the whole file\r\n";
+  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile, kFileRemoved, kRewrittenInPlace };
   const struct {
     const char* what;
     std::deque<int> syncErrors, closeErrors;
@@ -295,6 +300,9 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
        Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, fresh, old + line},
       // A line written again to the removed file would be on no disk: the name gets a new one.
       {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, line},
+      // The line's place holds another program's bytes now: they stay, the line goes after them.
+      {"a failed sync, then the file is rewritten in place", {ENOSPC}, {}, Meanwhile::kRewrittenInPlace,
+       {ENOSPC, 0}, rewritten + line},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,6 +326,10 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
       f.write(theirs);
     } else if (c.meanwhile == Meanwhile::kFileRemoved) {
       ASSERT_TRUE(QFile::remove(path));
+    } else if (c.meanwhile == Meanwhile::kRewrittenInPlace) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(rewritten);
     } else if (c.meanwhile == Meanwhile::kNameLeadsToANewFile) {
       ASSERT_TRUE(QFile::rename(path, moved));
       QFile f(path);
@@ -335,24 +347,86 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
   }
 }
 
-TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLine) {
+// Sets or clears the append-only attribute (chattr +a); false where the file system has none.
+bool SetAppendOnly(const QString& path, bool on) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// An append-only file takes no write at a place of its own choosing: the retried line goes
+// to its end. The copy that the disk lost stays where it was (the fake disk cannot spoil an
+// append-only file, so here it stays readable).
+TEST(PosixPasswordFile, AnAppendOnlyFileStillTakesTheRetriedLine) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath("pw.txt");
   const QByteArray old = "old line\r\n";
+  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(old);
   }
+  if (!SetAppendOnly(path, true)) GTEST_SKIP() << "no append-only attribute here";
+  const auto removable = qScopeGuard([&] { SetAppendOnly(path, false); });
   test::LossyDisk disk(path, old.size());
   disk.syncErrors = {ENOSPC};
   PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
-  ASSERT_EQ(file.Open(path), 0);
-  ASSERT_EQ(file.Write("Ab3$xyZ9\t2024/03/05\t7:08:09\r\n"), 0);
-  ASSERT_EQ(file.Close(), ENOSPC);
-  file.Abandon();
-  EXPECT_EQ(Contents(path), old) << "no NUL bytes where the line stood";
+  EXPECT_EQ(file.Open(path), 0);
+  EXPECT_EQ(file.Write(line), 0);
+  EXPECT_EQ(file.Close(), ENOSPC);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(Contents(path), old + line + line);
+}
+
+TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLineButNoOneElsesBytes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("pw.txt");
+  const QByteArray old = "old line\r\n";
+  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
+  const QByteArray theirs = "another program's line\r\n";
+  // The same size as the old line and ours together, so only the bytes tell the files apart.
+  const QByteArray sameSize = QByteArray(old.size() + line.size() - 2, 'z') + "\r\n";
+  enum class Meanwhile { kNothing, kTheyAppend, kRewrittenToTheSameSize };
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    QByteArray after;
+  } cases[] = {
+      {"nothing else touched the file", Meanwhile::kNothing, old},
+      // The disk's NUL bytes stay where the line stood: cutting would take their line too.
+      {"another program appended", Meanwhile::kTheyAppend, old + QByteArray(line.size(), '\0') + theirs},
+      {"another program rewrote the file to the same size", Meanwhile::kRewrittenToTheSameSize, sameSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(old);
+    }
+    test::LossyDisk disk(path, old.size());
+    disk.syncErrors = {ENOSPC};
+    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Write(line), 0);
+    ASSERT_EQ(file.Close(), ENOSPC);
+    if (c.meanwhile != Meanwhile::kNothing) {
+      QFile f(path);
+      const bool append = c.meanwhile == Meanwhile::kTheyAppend;
+      ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(append ? theirs : sameSize);
+    }
+    file.Abandon();
+    EXPECT_EQ(Contents(path), c.after);
+  }
 }
 
 }  // namespace

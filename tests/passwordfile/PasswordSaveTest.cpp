@@ -495,7 +495,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(fd_, ::lseek(fd_, 0, SEEK_CUR) - part, part);
+    CutOffOwnBytes(fd_, name_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
     return ENOSPC;
   }
   int Close() override {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,6 +179,69 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
   }
 }
 
+// An access list in the kernel's layout (little-endian): the owner and user may read and write,
+// the owning group may read, others nothing.
+std::string AccessListLettingWrite(uid_t user) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);  // version
+  const std::uint32_t none = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, user}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+std::optional<std::string> Attribute(const QString& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = getxattr(QFile::encodeName(path).constData(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// The file's extended attributes survive a save by its owner, among them an access list that
+// lets another user write their section.
+TEST_F(IniWriterTest, TheFileKeepsItsAttributes) {
+  const struct {
+    const char* what;
+    const char* attribute;
+    std::string value;
+  } cases[] = {
+      {"an access list that lets another user write", "system.posix_acl_access", AccessListLettingWrite(kNobody)},
+      {"an attribute of the user's", "user.origin", "portable copy"},
+  };
+  const std::string expected = Replaced(kShared, "Length=8", "Length=12");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path_);
+    Put(path_, kShared);
+    const QByteArray name = QFile::encodeName(path_);
+    ASSERT_EQ(chmod(name.constData(), 0640), 0);
+    if (setxattr(name.constData(), c.attribute, c.value.data(), c.value.size(), 0) != 0) {
+      ASSERT_EQ(errno, ENOTSUP) << "the file system refused the attribute";
+      continue;  // this file system keeps no such attributes
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(name.constData(), &before), 0);
+
+    EXPECT_EQ(WriteIniStrings(path_, "user", {{"Length", "12"}}), 0);
+    EXPECT_EQ(Contents(path_), expected);
+    struct stat after {};
+    ASSERT_EQ(stat(name.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Attribute(path_, c.attribute), c.value);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
 TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {
   if (geteuid() != 0) GTEST_SKIP() << "gives a link to another user: needs root";
   Put(dir_.filePath("target.ini"), kShared);
@@ -327,6 +392,42 @@ TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {
     EXPECT_EQ(WriteIniString(path_, "user", "Top", "1"), -1);
   }
   EXPECT_TRUE(Entries().isEmpty());
+}
+
+// Where the file system keeps no locks the save is written all the same; any other failure of
+// the lock is a failed save.
+TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
+  const struct {
+    const char* what;
+    int error;
+    int status;
+  } cases[] = {
+      {"no lock service", ENOLCK, 0},
+      {"no locks at all", EOPNOTSUPP, 0},
+      {"a device error", EIO, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, kShared);
+    FakeFiles files;
+    files.Fail(Call::kLock, 1, c.error);
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), c.status);
+    EXPECT_EQ(Contents(path_), c.status == 0 ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
+// A lease on the file refuses the first open while its holder gives it up; the reader and the
+// writer ask again within their wait.
+TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
+  Put(path_, kShared);
+  FakeFiles files;
+  files.Fail(Call::kOpen, 1, EWOULDBLOCK);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "600");
+  files.Fail(Call::kOpen, 2, EWOULDBLOCK);
+  EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+  EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
+  EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
 }
 
 TEST_F(IniWriterTest, TheLockIsWaitedForALittleOnly) {

@@ -372,7 +372,7 @@ TEST_F(StartTest, StandardErrorWithoutReaderEndsNothing) {
   EXPECT_TRUE(lines.contains("box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?"))
       << lines.join('\n').constData();
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 // Image format plugins are loaded when an image needs one (the about box's scalable icon), not

@@ -1,14 +1,15 @@
-# Debian packages that building and running Glyphmint needs (dpkg-dev: the package's dependencies;
-# libqt6svg6: Qt's SVG plugins, which draw the icon at sizes other than its drawn 16 and 32 pixels;
-# fonts-dejavu-core: the face of the captions ~ ^ ` | and, without IPA Gothic, of the password;
-# libsm-dev, libice-dev: the tests' own X session manager).
+# The Debian packages the scripts install, sourced by run.sh and test.sh.
+#
+# BUILD_PACKAGES: what building Glyphmint and its tests needs. The list lives in ONE place,
+# debian/control's Build-Depends (a new build library or tool goes there); it is read here,
+# every build profile's entry included, plus build-essential, which Debian implies.
+# TEST_PACKAGES: tools that only the test command uses (a new test-only tool goes here).
 # shellcheck disable=SC2034
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-  fonts-dejavu-core libqt6svg6 libgl-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev
-  libsm-dev libice-dev)
-# Extra packages for the test suite: the fuzzer's compiler and runtime, the desktop-entry
-# validator, the package's checkers, an X server of the tests' own and a window manager for what
-# the program does on X11, a Wayland compositor and Qt's Wayland platform for what it does
-# there, and the other Japanese font the window is drawn and tested with.
-TEST_PACKAGES=(clang libclang-rt-14-dev desktop-file-utils lintian appstream file xvfb xauth openbox
-  fonts-noto-cjk weston qt6-wayland)
+mapfile -t BUILD_PACKAGES < <(
+  sed -n '/^Build-Depends:/,/^[^ ]/p' "$(dirname "${BASH_SOURCE[0]}")/../debian/control" |
+    sed -e '/^Build-Depends:/s/^Build-Depends://' -e '/^[^ ]/d' | tr ',' '\n' |
+    sed -e 's/|.*//' -e 's/[(<\[].*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/^debhelper-compat$/debhelper/')
+BUILD_PACKAGES+=(build-essential)
+# The fuzzer's compiler and runtime, and the package's checkers (lintian, hardening-check
+# from devscripts, appstreamcli, file).
+TEST_PACKAGES=(clang libclang-rt-14-dev lintian devscripts appstream file)

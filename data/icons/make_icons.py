@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes Glyphmint's application icons as PNGs: 16 and 32 pixels from the pixel art below,
-48, 64, 128 and 256 pixels rendered from the scalable icon.
+48 pixels from the 16-pixel art at three times its size (whole pixels, so as crisp as the
+small ones), and 22, 24, 64, 128 and 256 pixels rendered from the scalable icon.
 
 The pixel art is held below as text, one character per pixel: a light-grey key lies on
 its side, its ring to the right, its shaft running left and its bit hanging down at the
@@ -84,8 +85,11 @@ ICON_32 = """
 ................................
 """
 
-# Sizes drawn from the scalable icon, for application grids and docks.
-RENDERED_SIZES = (48, 64, 128, 256)
+# Sizes drawn from the scalable icon: panels and menus (22, 24), application grids and docks.
+RENDERED_SIZES = (22, 24, 64, 128, 256)
+
+# Sizes made of the pixel art by repeating each pixel: (size, art, art's size).
+ENLARGED = ((48, "ICON_16", 16),)
 
 PREVIEW_SIZE = 256
 PREVIEW_GROUNDS = ((240, 240, 240), (40, 40, 40))
@@ -110,6 +114,11 @@ def write_png(path, pixels):
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
                      + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def enlarge(pixels, factor):
+    """Each pixel as a factor x factor square."""
+    return [[px for px in row for _ in range(factor)] for row in pixels for _ in range(factor)]
 
 
 def preview(pixels):
@@ -138,6 +147,9 @@ def main():
         write_png(here / "hicolor" / f"{size}x{size}" / "apps" / "glyphmint.png", pixels)
         if args.preview:
             write_png(args.preview / f"glyphmint-{size}-preview.png", preview(pixels))
+    for size, art_name, art_size in ENLARGED:
+        pixels = enlarge(parse(globals()[art_name], art_size), size // art_size)
+        write_png(here / "hicolor" / f"{size}x{size}" / "apps" / "glyphmint.png", pixels)
     svg = here / "hicolor" / "scalable" / "apps" / "glyphmint.svg"
     for size in RENDERED_SIZES:
         out = here / "hicolor" / f"{size}x{size}" / "apps" / "glyphmint.png"

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                               .arg(glyphmint::kVersionMajor)
                                               .arg(glyphmint::kVersionMinor)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <cstdlib>
@@ -77,6 +78,13 @@ class RootListener {
     if (!reply) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                       xcb_get_property_value_length(reply.get()));
+  }
+
+  QList<xcb_window_t> Children() const {
+    XcbReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c_, xcb_query_tree(c_, Root()), nullptr), &std::free);
+    if (!reply) return {};
+    const xcb_window_t* children = xcb_query_tree_children(reply.get());
+    return QList<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()));
   }
 
   // Gathers client messages until done() holds (false when it never did): the
@@ -203,6 +211,43 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupIdCase{"NotAscii", "起動_TIME9", "remove: ID=起動_TIME9", 9},
                       StartupIdCase{"Long", kLongId, "remove: ID=" + kLongId, 31}),
     [](const ::testing::TestParamInfo<StartupIdCase>& param) { return std::string(param.param.name); });
+
+// The running window's class (WM_CLASS) is the launcher's StartupWMClass, by which an X11
+// task bar finds the launcher and its icon (Qt 6.4 gives X11 windows no desktop file name).
+TEST_F(ActivationOnX11, WindowClassIsTheLaunchersStartupWMClass) {
+  QFile launcher(QStringLiteral(GLYPHMINT_LAUNCHER));
+  ASSERT_TRUE(launcher.open(QIODevice::ReadOnly));
+  QByteArray startupClass;
+  for (const QByteArray& line : launcher.readAll().split('\n')) {
+    if (line.startsWith("StartupWMClass=")) startupClass = line.mid(15);
+  }
+  ASSERT_FALSE(startupClass.isEmpty()) << "the launcher has no StartupWMClass";
+
+  ASSERT_FALSE(display_.Name().isEmpty()) << "Xvfb did not start";
+  RootListener root(display_.Name());
+  ASSERT_TRUE(root.Ok());
+  auto program = StartOnDisplay(CopyProgram(), {});
+  const xcb_atom_t pidAtom = root.Atom("_NET_WM_PID");
+  const uint32_t pid = static_cast<uint32_t>(program->processId());
+  // The program's top-level window with a class: Qt's client leader window has none.
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const xcb_window_t w : root.Children()) {
+          const QByteArray p = root.Property(w, pidAtom);
+          uint32_t owner = 0;
+          if (p.size() == 4) std::memcpy(&owner, p.constData(), 4);
+          if (owner == pid && !root.Property(w, XCB_ATOM_WM_CLASS).isEmpty()) window = w;
+        }
+        return window != XCB_WINDOW_NONE;
+      },
+      kProcessTimeoutMs))
+      << "no window of the program's";
+  const QList<QByteArray> wmClass = root.Property(window, XCB_ATOM_WM_CLASS).split('\0');
+  ASSERT_GE(wmClass.size(), 2);
+  EXPECT_EQ(wmClass[1], startupClass);
+  Stop(*program);
+}
 
 }  // namespace
 }  // namespace glyphmint

@@ -9,12 +9,15 @@ endif()
 
 set(expected
   bin/glyphmint
-  share/applications/glyphmint.desktop
+  share/applications/io.github.glyphmint.Glyphmint.desktop
   share/icons/hicolor/16x16/apps/glyphmint.png
+  share/icons/hicolor/22x22/apps/glyphmint.png
+  share/icons/hicolor/24x24/apps/glyphmint.png
   share/icons/hicolor/32x32/apps/glyphmint.png
   share/icons/hicolor/48x48/apps/glyphmint.png
   share/icons/hicolor/256x256/apps/glyphmint.png
   share/metainfo/io.github.glyphmint.Glyphmint.metainfo.xml
+  share/man/man1/glyphmint.1
   share/icons/hicolor/scalable/apps/glyphmint.svg
 )
 foreach(file IN LISTS expected)
@@ -25,5 +28,17 @@ endforeach()
 execute_process(COMMAND test -x "${PREFIX}/bin/glyphmint" RESULT_VARIABLE executable)
 if(NOT executable EQUAL 0)
   message(FATAL_ERROR "bin/glyphmint is not executable")
+endif()
+
+# The uninstall target takes every installed file away again, and nothing else.
+file(WRITE "${PREFIX}/share/applications/other.desktop" "")
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target uninstall
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the uninstall target failed: ${result}")
+endif()
+file(GLOB_RECURSE left RELATIVE "${PREFIX}" "${PREFIX}/*")
+if(NOT left STREQUAL "share/applications/other.desktop")
+  message(FATAL_ERROR "after uninstalling, the prefix holds: ${left}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -350,6 +350,31 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
   EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
 }
 
+// Started with standard error in a pipe whose reader has gone (a launcher's log or a pager
+// that has ended), the program lives on when Qt writes a warning there: the offscreen platform
+// writes one for every message box, here the close question. The write fails with EPIPE
+// instead of ending the program by SIGPIPE, and the user's answer ends it as usual.
+TEST_F(StartTest, StandardErrorWithoutReaderEndsNothing) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("click:cmdCreate;close;answer:OK")),
+                       {}, [] {
+                         ::signal(SIGPIPE, SIG_DFL);
+                         int ends[2];
+                         if (::pipe(ends) != 0) ::_exit(125);
+                         ::dup2(ends[1], STDERR_FILENO);
+                         ::close(ends[0]);
+                         ::close(ends[1]);
+                       });
+  QList<QByteArray> lines;
+  WaitForLine(*program, "(none)", &lines);
+  ASSERT_TRUE(WaitUntilFinished(*program)) << lines.join('\n').constData();
+  ASSERT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(lines.contains("box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?"))
+      << lines.join('\n').constData();
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+}
+
 // Image format plugins are loaded when an image needs one (the about box's scalable icon), not
 // by the window's start and first paint.
 TEST_F(StartTest, DrawnWindowHasLoadedNoImageFormatPlugin) {

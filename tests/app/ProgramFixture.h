@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -66,9 +68,14 @@ inline int ConnectTo(const QString& folder, const QString& name) {
 }
 
 // Sends request to the running instance whose socket is in folder and returns its answer
-// (empty when it closed the connection without one).
+// (empty when it closed the connection without one). The socket's name appears when it is
+// bound, a moment before it listens, so a refused connection is tried again for a while.
 inline QByteArray Ask(const QString& folder, const QByteArray& request) {
-  const int fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"));
+  int fd = -1;
+  QDeadlineTimer deadline(5000);
+  while ((fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"))) < 0 && !deadline.hasExpired()) {
+    QThread::msleep(10);
+  }
   if (fd < 0) return "(not connected)";
   ::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL);
   QByteArray answer;

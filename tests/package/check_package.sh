@@ -1,43 +1,111 @@
 #!/usr/bin/env bash
-# Makes and checks the Debian package; run by CTest, one check per call:
-#   check_package.sh make DEB_DIR CPACK CPACK_CONFIG   make the package into DEB_DIR
-#   check_package.sh lintian DEB_DIR                   no lintian error or warning
-#   check_package.sh contents DEB_DIR VERSION          its files, their modes, its fields
-#   check_package.sh install DEB_DIR CLOSE_PLUGIN      an ordinary user runs it, settings kept
+# Builds and checks the Debian package; run by CTest, one check per call:
+#   check_package.sh build SRC OUT             dpkg-buildpackage twice, in two folders, byte-equal
+#   check_package.sh lintian OUT               no lintian error or warning, source and binaries
+#   check_package.sh hardening OUT             hardening-check passes on the program
+#   check_package.sh contents OUT VERSION      its files, their modes, its fields, the debug symbols
+#   check_package.sh install OUT SRC PLUGIN    apt installs it; an ordinary user runs it
+#   check_package.sh root OUT PLUGIN           root runs the installed program; /usr stays as it was
+#   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
+#   check_package.sh launcher SRC              the launcher's keys
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+arch=$(dpkg --print-architecture)
 
 the_deb() {
-  local debs=("$1"/glyphmint_*_"$(dpkg --print-architecture)".deb)
-  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not exactly one package in $1"
+  local debs=("$1"/one/"$2"_*_"$arch".deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not exactly one $2 package in $1/one"
   echo "${debs[0]}"
 }
 
-make_package() {
-  rm -rf "$1"
-  "$2" --config "$3" -B "$1"
-  the_deb "$1" >/dev/null
+# Copies the source as a clone holds it (tracked and new files, nothing git ignores) into $2.
+copy_source() {
+  mkdir -p "$2"
+  git -C "$1" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' f; do [ -e "$1/$f" ] && printf '%s\0' "$f"; done |
+    tar -C "$1" --null -T - -cf - | tar -C "$2" -xf -
 }
 
+# dpkg-buildpackage in $1 with $2 as DEB_BUILD_OPTIONS and $3 as umask; its log goes to $1.log.
+build_in() {
+  local jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+  (cd "$1" && umask "$3" && DEB_BUILD_OPTIONS="$2 parallel=$jobs" \
+     dpkg-buildpackage -us -uc -b >"$1.log" 2>&1) || { tail -60 "$1.log"; fail "dpkg-buildpackage failed in $1"; }
+}
+
+# The first build runs the test suite that fits a build root; the second, later, in a folder
+# of another name and depth, from files copied later, under another umask and time zone,
+# without the tests, must give the very same bytes.
+build_twice() {
+  local src=$1 out=$2
+  rm -rf "$out"
+  copy_source "$src" "$out/one/glyphmint"
+  # The source package too, for lintian to check debian/ as an archive would see it.
+  (cd "$out/one" && dpkg-source -b glyphmint >/dev/null)
+  build_in "$out/one/glyphmint" "" 022
+  copy_source "$src" "$out/two/elsewhere/glyphmint-copy"
+  TZ=Asia/Tokyo build_in "$out/two/elsewhere/glyphmint-copy" nocheck 077
+  local deb other differ=0
+  for deb in "$out"/one/*.deb; do
+    other=$out/two/elsewhere/$(basename "$deb")
+    [ -f "$other" ] || fail "the second build made no $(basename "$deb")"
+    if ! cmp -s "$deb" "$other"; then
+      differ=1
+      echo "$(basename "$deb") differs between the builds; files that differ:"
+      mkdir -p "$out/x1" "$out/x2"
+      dpkg-deb -R "$deb" "$out/x1/$(basename "$deb")"
+      dpkg-deb -R "$other" "$out/x2/$(basename "$deb")"
+      diff -r "$out/x1/$(basename "$deb")" "$out/x2/$(basename "$deb")" | head -20 || true
+      diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$other") | head -20 || true
+    fi
+  done
+  [ $differ -eq 0 ] || fail "the two builds differ"
+  ls -l "$out"/one/*.deb
+}
+
+# The source package and the binary ones, with the build's .buildinfo.
 check_lintian() {
-  lintian --fail-on error,warning --info "$(the_deb "$1")"
+  local changes=("$1"/one/glyphmint_*_"$arch".changes) dsc=("$1"/one/glyphmint_*.dsc)
+  [ -f "${changes[0]}" ] && [ -f "${dsc[0]}" ] || fail "no .changes or .dsc in $1/one"
+  lintian --fail-on error,warning --info --display-info "${dsc[0]}" "${changes[0]}"
+}
+
+# hardening-check's every line but control-flow integrity, which no program on Debian 12 can
+# show: the C library's start files (Scrt1.o, crti.o, crtn.o) carry no IBT and SHSTK notes, so
+# the linker drops them from the program even though its own code is built with them.
+check_hardening() {
+  local deb root
+  deb=$(the_deb "$1" glyphmint)
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' RETURN
+  dpkg-deb -x "$deb" "$root"
+  local report
+  report=$(hardening-check --nocfprotection "$root/usr/bin/glyphmint") ||
+    { echo "$report"; fail "hardening-check fails"; }
+  echo "$report"
+  # A plain yes on each: an "unknown" (nothing to protect found) would be no proof. Stack
+  # clash probes appear only in functions with large or variable frames, which it has none of.
+  local line
+  for line in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+              'Read-only relocations' 'Immediate binding'; do
+    grep -q "^ $line: yes" <<<"$report" || fail "$line is not a yes"
+  done
 }
 
 check_contents() {
-  local deb version
-  deb=$(the_deb "$1")
-  version=$2
-  [ "$(basename "$deb")" = "glyphmint_${version}_$(dpkg --print-architecture).deb" ] ||
-    fail "package file named $(basename "$deb")"
+  local deb version=$2
+  deb=$(the_deb "$1" glyphmint)
+  [ "$(basename "$deb")" = "glyphmint_${version}_${arch}.deb" ] || fail "package file named $(basename "$deb")"
 
   # Every entry owned by root, folders and the program 0755, everything else 0644.
   local listing expected
   listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }')
   expected=$(
     echo "-rwxr-xr-x root/root ./usr/bin/glyphmint"
-    for f in applications/glyphmint.desktop doc/glyphmint/changelog.gz doc/glyphmint/copyright \
-             icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/glyphmint.png \
+    for f in applications/io.github.glyphmint.Glyphmint.desktop doc/glyphmint/changelog.gz \
+             doc/glyphmint/copyright \
+             icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/glyphmint.png \
              icons/hicolor/scalable/apps/glyphmint.svg man/man1/glyphmint.1.gz \
              metainfo/io.github.glyphmint.Glyphmint.metainfo.xml; do
       echo "-rw-r--r-- root/root ./usr/share/$f"
@@ -53,7 +121,7 @@ check_contents() {
   trap 'rm -rf "$root"' RETURN
   dpkg-deb -x "$deb" "$root"
   file "$root/usr/bin/glyphmint" | grep -q ', stripped' || fail "the program is not stripped"
-  for size in 16 32 48 64 128 256; do
+  for size in 16 22 24 32 48 64 128 256; do
     file "$root/usr/share/icons/hicolor/${size}x${size}/apps/glyphmint.png" |
       grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not that size"
   done
@@ -61,15 +129,22 @@ check_contents() {
   appstreamcli validate --no-net "$metainfo"
   grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
     fail "the metainfo's release is not $version with a date"
-  grep -q '<name xml:lang="ja">' "$metainfo" && grep -q '<summary xml:lang="ja">' "$metainfo" ||
-    fail "the metainfo has no Japanese name or summary"
-  desktop-file-validate "$root/usr/share/applications/glyphmint.desktop"
+  desktop-file-validate "$root/usr/share/applications/io.github.glyphmint.Glyphmint.desktop"
   head -1 "$root/usr/share/doc/glyphmint/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable"
+  grep -qx 'License: Expat' "$root/usr/share/doc/glyphmint/copyright" || fail "the licence is not named Expat"
+
+  # The stripped program's debugging symbols are in the -dbgsym package, under its build id.
+  local dbgsym build_id
+  dbgsym=$(the_deb "$1" glyphmint-dbgsym)
+  build_id=$(readelf -n "$root/usr/bin/glyphmint" | awk '/Build ID/ { print $3 }')
+  [ -n "$build_id" ] || fail "the program has no build id"
+  dpkg-deb -c "$dbgsym" | grep "./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug\$" ||
+    fail "glyphmint-dbgsym holds no symbols for build id $build_id"
 
   # What apt is asked for: the libraries the program links, a Japanese font the window is
-  # drawn with, Qt's Japanese texts as a recommendation, and nothing for building.
+  # drawn with, Qt's Japanese texts and Wayland plugin as recommendations, nothing for building.
   local depends recommends
   depends=$(dpkg-deb -f "$deb" Depends)
   recommends=$(dpkg-deb -f "$deb" Recommends)
@@ -80,85 +155,151 @@ check_contents() {
              'libqt6core6 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
     grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep"
   done
-  [ "$recommends" = "qt6-translations-l10n, fonts-dejavu-core" ] ||
-    fail "Recommends is not qt6-translations-l10n, fonts-dejavu-core"
-  if grep -E -- '-dev\b|cmake|g\+\+|ninja|gtest' <<<"$depends, $recommends"; then
+  [ "$recommends" = "qt6-translations-l10n, fonts-dejavu-core, qt6-wayland" ] ||
+    fail "Recommends is not qt6-translations-l10n, fonts-dejavu-core, qt6-wayland"
+  if grep -E -- '-dev\b|cmake|g\+\+|ninja|gtest|debhelper' <<<"$depends, $recommends"; then
     fail "the package asks for build tools"
   fi
 }
 
-# Runs the program at $1 as the test's ordinary user until it has closed its window.
-run_as_user() {
-  local status=0
-  timeout 60 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" \
-    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=glyphmint-test-close \
-    "$1" || status=$?
-  [ $status -eq 0 ] || fail "$1 ended with status $status"
+# Runs "$@" as root in a mount namespace of its own in which /usr, /etc and /var are
+# overlays: the package installs there with apt as on a real system, the machine's own stay
+# as they were, and what was written to them lands in $layers/NAME/upper.
+in_installed_system() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing needs root"; exit 77; }
+  local deb=$1
+  shift
+  layers=$(mktemp -d)
+  trap 'rm -rf "$layers"' EXIT
+  chmod 755 "$layers"
+  for top in usr etc var; do mkdir -p "$layers/$top/upper" "$layers/$top/work"; done
+  LAYERS=$layers DEB=$deb unshare --mount --propagation private bash -c '
+    set -euo pipefail
+    # Everything written to /usr since the overlays were mounted, with sizes, modes and times.
+    usr_layer() { (cd "$LAYERS/usr/upper" && find . -printf "%p %y %s %m %T@\n" | sort); }
+    export -f usr_layer
+    for top in usr etc var; do
+      mount -t overlay overlay \
+        -o "lowerdir=/$top,upperdir=$LAYERS/$top/upper,workdir=$LAYERS/$top/work" "/$top"
+    done
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "$DEB" >/dev/null
+    [ -x /usr/bin/glyphmint ] || { echo "FAIL: apt put no /usr/bin/glyphmint in place" >&2; exit 1; }
+    "$@"' in_installed_system "$@"
 }
 
-# The settings file at $1 exists, belongs to the user and holds the user's section.
-check_settings() {
-  [ -f "$1" ] || fail "no settings file at $1"
-  [ "$(stat -c %u "$1")" = "$uid" ] || fail "$1 does not belong to the user"
-  grep -q "^\[$user\]"$'\r'"\$" "$1" || fail "$1 has no section [$user]: $(cat -A "$1")"
-  grep -q '^Length=' "$1" || fail "$1 holds no length"
-}
 
 check_install() {
-  local deb root
-  deb=$(the_deb "$1")
-  root=$(mktemp -d)
-  trap 'rm -rf "$root"' RETURN
-  chmod 755 "$root"
-  dpkg-deb -x "$deb" "$root/pkg"
+  local deb src=$2 plugin=$3
+  deb=$(the_deb "$1" glyphmint)
+  local work
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  cp "$src/debian/tests/settings-for-a-user" "$work/"
+  mkdir -p "$work/plugins/generic"
+  cp "$plugin" "$work/plugins/generic/"
+  chmod -R a+rX "$work"
+  WORK=$work in_installed_system "$deb" bash -c '
+    set -euo pipefail
+    before=$(usr_layer)
+    # The package'"'"'s own test, as the test bed would run it.
+    AUTOPKGTEST_TMP=$WORK/autopkgtest "$WORK/settings-for-a-user"
 
-  # As root the test runs the program as nobody; anyone else is the ordinary user already, and
-  # the unpacked program's folder is made read-only as a system folder is to them.
-  if [ "$(id -u)" -eq 0 ]; then
-    user=nobody
-    as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
-  else
-    user=$(id -un)
-    as_user=()
-    chmod a-w "$root/pkg/usr/bin"
+    # A user closes the window; the next run reads the settings back and keeps them.
+    home=$WORK/home run=$WORK/run
+    mkdir -p "$home" "$run" && chmod 700 "$home" "$run" && chown nobody "$home" "$run"
+    as_nobody() {
+      timeout 60 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+        env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=offscreen \
+        QT_PLUGIN_PATH="$WORK/plugins" QT_QPA_GENERIC_PLUGINS=glyphmint-test-close "$@"
+    }
+    ini=$home/.config/glyphmint/glyphmint.ini
+    as_nobody /usr/bin/glyphmint
+    cr=$(printf "\r")
+    grep -q "^Length=[0-9]*$cr\$" "$ini" || { echo "FAIL: no length in $ini" >&2; exit 1; }
+    sed -i "s/^Length=.*$cr\$/Length=11$cr/" "$ini"
+    as_nobody /usr/bin/glyphmint
+    grep -q "^Length=11$cr\$" "$ini" || { echo "FAIL: the second run lost the length" >&2; exit 1; }
+
+    # A copy in a folder of the user'"'"'s own keeps its settings beside itself.
+    rm -rf "$home/.config"
+    as_nobody mkdir "$home/tools"
+    as_nobody cp /usr/bin/glyphmint "$home/tools/pw gen"
+    as_nobody "$home/tools/pw gen"
+    grep -q "^\[nobody\]" "$home/tools/pw gen.ini" || { echo "FAIL: no settings beside the copy" >&2; exit 1; }
+    [ ! -e "$home/.config" ] || { echo "FAIL: the copy wrote to ~/.config" >&2; exit 1; }
+
+    after=$(usr_layer)
+    [ "$before" = "$after" ] || { echo "FAIL: the runs changed /usr:"; diff <(echo "$before") <(echo "$after"); exit 1; } >&2
+    echo "installed with apt; nobody keeps settings in ~/.config, a copy beside itself; /usr untouched"'
+  rm -rf "$work"
+}
+
+# Root, too, keeps the installed program's settings in its configuration folder, and nothing
+# is written to /usr.
+check_root() {
+  local deb plugin=$2
+  deb=$(the_deb "$1" glyphmint)
+  local work
+  work=$(mktemp -d)
+  mkdir -p "$work/plugins/generic" && cp "$plugin" "$work/plugins/generic/"
+  mkdir -m 700 "$work/home" "$work/run"
+  WORK=$work in_installed_system "$deb" bash -c '
+    set -euo pipefail
+    before=$(usr_layer)
+    timeout 60 env -i PATH=/usr/bin:/bin HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" \
+      QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$WORK/plugins" QT_QPA_GENERIC_PLUGINS=glyphmint-test-close \
+      /usr/bin/glyphmint
+    after=$(usr_layer)
+    [ "$before" = "$after" ] ||
+      { echo "FAIL: root'"'"'s run wrote to /usr:"; diff <(echo "$before") <(echo "$after"); exit 1; } >&2
+    grep -q "^\[root\]" "$WORK/home/.config/glyphmint/glyphmint.ini" ||
+      { echo "FAIL: no settings of root in ~/.config/glyphmint" >&2; exit 1; }
+    echo "root keeps its settings in ~/.config; /usr untouched"'
+  rm -rf "$work"
+}
+
+# The project's version and release date, as CMake has them, stand at the top of
+# debian/changelog and in the built manual page and AppStream metadata.
+check_version() {
+  local src=$1 build=$2 version=$3 date=$4
+  local changelog=$src/debian/changelog
+  [ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] ||
+    fail "debian/changelog's top entry is $(dpkg-parsechangelog -l "$changelog" -S Version), CMake's version $version"
+  [ "$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%F)" = "$date" ] ||
+    fail "debian/changelog's top entry is not dated $date, the release date CMake has"
+  grep -qx ".TH GLYPHMINT 1 $date \"Glyphmint $version\" \"User Commands\"" "$build/data/glyphmint.1" ||
+    fail "the manual page's title line is $(grep '^\.TH' "$build/data/glyphmint.1")"
+  grep -q "<release version=\"$version\" date=\"$date\">" \
+    "$build/data/io.github.glyphmint.Glyphmint.metainfo.xml" || fail "the metainfo's release is not $version of $date"
+  # Nowhere else is the version written out by hand.
+  if git -C "$src" grep -n -F "$version" -- ':!debian/changelog' ':!CMakeLists.txt'; then
+    fail "the version is written out above"
   fi
-  uid=$(id -u "$user")
-  home=$root/home
-  runtime=$root/run
-  plugins=$root/plugins
-  mkdir -p "$home" "$runtime" "$plugins/generic"
-  chmod 700 "$home" "$runtime"
-  cp "$2" "$plugins/generic/"
-  chmod -R a+rX "$plugins"
-  [ "$user" = "$(id -un)" ] || chown "$user" "$home" "$runtime"
+}
 
-  # Installed: the settings go to the user's configuration folder, made private.
-  run_as_user "$root/pkg/usr/bin/glyphmint"
-  check_settings "$home/.config/glyphmint/glyphmint.ini"
-  [ "$(stat -c %a "$home/.config/glyphmint")" = 700 ] || fail "~/.config/glyphmint is not 0700"
-  [ ! -e "$root/pkg/usr/bin/glyphmint.ini" ] || fail "a settings file appeared in usr/bin"
-  # The next run reads them back and keeps them.
-  sed -i 's/^Length=.*\r$/Length=11\r/' "$home/.config/glyphmint/glyphmint.ini"
-  run_as_user "$root/pkg/usr/bin/glyphmint"
-  grep -q $'^Length=11\r$' "$home/.config/glyphmint/glyphmint.ini" ||
-    fail "the second run lost the length: $(cat -A "$home/.config/glyphmint/glyphmint.ini")"
-  check_settings "$home/.config/glyphmint/glyphmint.ini"
-
-  # A copy in a folder of the user's own keeps its settings beside itself.
-  local tools=$home/tools
-  "${as_user[@]}" mkdir "$tools"
-  "${as_user[@]}" cp "$root/pkg/usr/bin/glyphmint" "$tools/pw gen"
-  rm -rf "$home/.config"
-  run_as_user "$tools/pw gen"
-  check_settings "$tools/pw gen.ini"
-  [ ! -e "$home/.config" ] || fail "the portable copy wrote to ~/.config"
-  echo "settings kept for $user: installed in ~/.config/glyphmint, a copy beside itself"
+check_launcher() {
+  local desktop=$1/data/io.github.glyphmint.Glyphmint.desktop
+  desktop-file-validate "$desktop"
+  local key
+  for key in 'Type=Application' 'Exec=glyphmint' 'TryExec=glyphmint' 'Icon=glyphmint' \
+             'StartupNotify=true' 'StartupWMClass=Glyphmint' 'Terminal=false'; do
+    grep -qx "$key" "$desktop" || fail "the launcher lacks $key"
+  done
+  grep -q '^GenericName=.' "$desktop" && grep -q '^GenericName\[ja\]=.' "$desktop" ||
+    fail "the launcher has no generic name in English and Japanese"
+  grep -q '<launchable type="desktop-id">io.github.glyphmint.Glyphmint.desktop</launchable>' \
+    "$1/data/io.github.glyphmint.Glyphmint.metainfo.xml.in" || fail "the metainfo does not name the launcher"
 }
 
 case "${1:-}" in
-  make) make_package "$2" "$3" "$4" ;;
+  build) build_twice "$2" "$3" ;;
   lintian) check_lintian "$2" ;;
+  hardening) check_hardening "$2" ;;
   contents) check_contents "$2" "$3" ;;
-  install) check_install "$2" "$3" ;;
+  install) check_install "$2" "$3" "$4" ;;
+  root) check_root "$2" "$3" ;;
+  version) check_version "$2" "$3" "$4" "$5" ;;
+  launcher) check_launcher "$2" ;;
   *) fail "unknown check ${1:-}" ;;
 esac

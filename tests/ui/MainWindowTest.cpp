@@ -459,7 +459,7 @@ TEST_F(MainWindowTest, AboutBoxShowsModallyAndComesBackAfterItsCloseButton) {
   EXPECT_EQ(loaded(), nullptr) << "the close button unloads the box";
   inspect_then([](frmAbout* a) { a->cmdOK->click(); });
   ASSERT_EQ(seen.size(), 4u);
-  for (const std::string& s : seen) EXPECT_EQ(s, "Glyphmintのﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ 1.2.0|Glyphmint");
+  for (const std::string& s : seen) EXPECT_EQ(s, "Glyphmintのﾊﾞｰｼﾞｮﾝ情報|ﾊﾞｰｼﾞｮﾝ " GLYPHMINT_PROJECT_VERSION "|Glyphmint");
 }
 
 }  // namespace

@@ -66,6 +66,13 @@ class Style final : public QProxyStyle {
       case PE_FrameGroupBox:
         DrawWholeFrame(painter, option->rect, option->palette);
         return;
+      case PE_IndicatorCheckBox:
+      case PE_FrameLineEdit:
+        // Fusion's outline is the window's colour darkened, which a black or near-black window
+        // leaves black: these boxes would not show where they are. Their edge is redrawn over it.
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        DrawWholeFrame(painter, option->rect, option->palette);
+        return;
       default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }

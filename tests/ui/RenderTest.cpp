@@ -476,9 +476,19 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   EXPECT_EQ(shown, behind);
 }
 
-// A desktop's palette: the light one of the style, or a dark one as dark desktop themes have.
-QPalette DesktopPalette(bool dark) {
-  if (!dark) return QApplication::style()->standardPalette();
+// A desktop's palette: the light one of the style, a dark one as dark desktop themes have, or
+// a high-contrast one, white on black.
+enum class Look { kLight, kDark, kWhiteOnBlack };
+
+QPalette DesktopPalette(Look look) {
+  if (look == Look::kLight) return QApplication::style()->standardPalette();
+  if (look == Look::kWhiteOnBlack) {
+    QPalette palette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white, Qt::black,
+                     Qt::black);
+    palette.setColor(QPalette::Highlight, Qt::white);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    return palette;
+  }
   QPalette palette;
   for (const auto& [role, colour] : {std::pair{QPalette::Window, QColor(34, 32, 32)},
                                      std::pair{QPalette::WindowText, QColor(238, 238, 236)},
@@ -491,7 +501,11 @@ QPalette DesktopPalette(bool dark) {
   return palette;
 }
 
-class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<bool> {
+void PrintTo(Look look, std::ostream* os) {
+  *os << (look == Look::kLight ? "light" : look == Look::kDark ? "dark" : "white on black");
+}
+
+class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<Look> {
  protected:
   void SetUp() override {
     QApplication::setPalette(DesktopPalette(GetParam()));
@@ -571,7 +585,7 @@ TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
   std::vector<QWidget*> framed = {window->txtResult, window->frameMarks};
   // With a dark palette Fusion's own outlines, darker than the window, are faint by design;
   // the plain frames above are the window's own.
-  if (!GetParam()) {
+  if (GetParam() == Look::kLight) {
     framed.insert(framed.end(), {window->txtLength, Spin()->UpButton(), Spin()->DownButton(), window->cmdCreate,
                                  window->cmdCopy, window->cmdSave, window->cmdExit, window->cmdAbout, about->cmdOK});
   }
@@ -593,8 +607,42 @@ TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, RenderWithPaletteTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& palette) { return palette.param ? "dark" : "light"; });
+TEST_P(RenderWithPaletteTest, EveryPlaceToFillInShowsItsEdges) {
+  // The length box and every check box's square, in the window's device pixels: each stands
+  // out from the window on all four sides, also where the window and the boxes are both black.
+  std::vector<std::pair<std::string, QRect>> places = {{"length box", PixelsInWindow(window->txtLength, ratio)}};
+  std::vector<QCheckBox*> boxes = {window->chkU, window->chkL, window->chkN, window->chkM};
+  for (SwitchCheckBox* b : window->chkMD) boxes.push_back(b);
+  for (QCheckBox* check : boxes) {
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect square = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    // A pixel wider on each side: where the box's place in the window falls between pixels its
+    // square's edges may round to the pixel beyond.
+    places.emplace_back(check->objectName().toStdString() + " " + check->text().toStdString(),
+                        InPixels(square.translated(check->mapTo(window.get(), QPoint(0, 0))), ratio)
+                            .adjusted(-1, -1, 1, 1));
+  }
+  const QImage image = Grab(window.get());
+  const QRgb ground = window->palette().color(QPalette::Window).rgb();
+  // The boxes' fill (a partly checked square holds a mark as large as most of it).
+  const QRgb inside = window->palette().color(QPalette::Base).rgb();
+  for (const auto& [name, px] : places) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(image.rect().contains(px));
+    for (Qt::Edge edge : {Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge, Qt::LeftEdge}) {
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in edge " << edge;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, RenderWithPaletteTest,
+                         ::testing::Values(Look::kLight, Look::kDark, Look::kWhiteOnBlack),
+                         [](const ::testing::TestParamInfo<Look>& look) {
+                           return look.param == Look::kLight  ? "light"
+                                  : look.param == Look::kDark ? "dark"
+                                                              : "whiteonblack";
+                         });
 
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
   frmAbout* about = window->LoadAboutBox();

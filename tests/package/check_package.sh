@@ -144,19 +144,20 @@ check_contents() {
     fail "glyphmint-dbgsym holds no symbols for build id $build_id"
 
   # What apt is asked for: the libraries the program links, a Japanese font the window is
-  # drawn with, Qt's Japanese texts and Wayland plugin as recommendations, nothing for building.
+  # drawn with and DejaVu for the marks the Japanese faces draw too small to read, Qt's
+  # Japanese texts and Wayland plugin as recommendations, nothing for building.
   local depends recommends
   depends=$(dpkg-deb -f "$deb" Depends)
   recommends=$(dpkg-deb -f "$deb" Recommends)
   echo "Depends: $depends"
   echo "Recommends: $recommends"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
-  for dep in 'fonts-ipafont-gothic | fonts-noto-cjk' 'libqt6svg6' 'libqt6widgets6 (>= ' 'libqt6gui6 (>= ' \
+  for dep in 'fonts-dejavu-core' 'fonts-ipafont-gothic | fonts-noto-cjk' 'libqt6svg6' 'libqt6widgets6 (>= ' 'libqt6gui6 (>= ' \
              'libqt6core6 (>= ' 'libc6 (>= ' 'libstdc++6 (>= '; do
     grep -qF "$dep" <<<"$depends" || fail "Depends lacks $dep"
   done
-  [ "$recommends" = "qt6-translations-l10n, fonts-dejavu-core, qt6-wayland" ] ||
-    fail "Recommends is not qt6-translations-l10n, fonts-dejavu-core, qt6-wayland"
+  [ "$recommends" = "qt6-translations-l10n, qt6-wayland" ] ||
+    fail "Recommends is not qt6-translations-l10n, qt6-wayland"
   if grep -E -- '-dev\b|cmake|g\+\+|ninja|gtest|debhelper' <<<"$depends, $recommends"; then
     fail "the package asks for build tools"
   fi

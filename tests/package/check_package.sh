@@ -8,6 +8,7 @@
 #   check_package.sh root OUT PLUGIN           root runs the installed program; /usr stays as it was
 #   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
 #   check_package.sh launcher SRC              the launcher's keys
+#   check_package.sh mismatch SRC              a package build of another version stops
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -292,6 +293,26 @@ check_launcher() {
     "$1/data/io.github.glyphmint.Glyphmint.metainfo.xml.in" || fail "the metainfo does not name the launcher"
 }
 
+# A debian/changelog whose top entry names another version than CMake's stops the package
+# build at its configure step, so that not even a build without its tests (nocheck) ships a
+# package whose about box, manual page and metainfo give another version than its name.
+check_mismatch() {
+  local work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  copy_source "$1" "$work/glyphmint"
+  sed -i '1s/^glyphmint ([^)]*)/glyphmint (0.0.1)/' "$work/glyphmint/debian/changelog"
+  [ "$(dpkg-parsechangelog -l "$work/glyphmint/debian/changelog" -S Version)" = 0.0.1 ] ||
+    fail "could not give the copy's changelog another version"
+  if (cd "$work/glyphmint" && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_configure) \
+       >"$work/log" 2>&1; then
+    cat "$work/log"
+    fail "the package build went on with debian/changelog at 0.0.1"
+  fi
+  grep -q "debian/changelog's version 0.0.1 is not the project's" "$work/log" ||
+    { cat "$work/log"; fail "the package build stopped, but not for the version"; }
+}
+
 case "${1:-}" in
   build) build_twice "$2" "$3" ;;
   lintian) check_lintian "$2" ;;
@@ -301,5 +322,6 @@ case "${1:-}" in
   root) check_root "$2" "$3" ;;
   version) check_version "$2" "$3" "$4" "$5" ;;
   launcher) check_launcher "$2" ;;
+  mismatch) check_mismatch "$2" ;;
   *) fail "unknown check ${1:-}" ;;
 esac

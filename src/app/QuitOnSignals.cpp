@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <atomic>
+#include <iterator>
 
 namespace glyphmint {
 
@@ -27,14 +28,26 @@ int pipeEnds[2] = {-1, -1};
 // out of the set, and so neither blocked nor taken.
 sigset_t quitSignals;
 
+// The signals that the program ignores while it runs, so that a write the system refuses fails
+// with an error instead of ending the program: SIGXFSZ past the file-size limit, and SIGPIPE on
+// a pipe whose reader has gone (standard error read by a launcher or a terminal's pager that
+// has ended, where any warning of Qt's would otherwise end the program and lose the settings).
+constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};
+
 // What the program found at its start, given back to every child it forks.
 sigset_t foundMask;
-struct sigaction foundFileSizeAction {};
+struct sigaction foundActions[std::size(kIgnoredSignals)] {};
 bool changed = false;
+
+void RestoreIgnored() {
+  for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i) {
+    ::sigaction(kIgnoredSignals[i], &foundActions[i], nullptr);
+  }
+}
 
 extern "C" void RestoreInChild() {
   if (!changed) return;
-  ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
+  RestoreIgnored();
   ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
 }
 
@@ -82,7 +95,9 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGXFSZ, &ignore, &foundFileSizeAction);
+  for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i) {
+    ::sigaction(kIgnoredSignals[i], &ignore, &foundActions[i]);
+  }
   changed = true;
   static const bool registered = ::pthread_atfork(nullptr, nullptr, RestoreInChild) == 0;
   (void)registered;
@@ -102,7 +117,7 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
 QuitOnSignals::~QuitOnSignals() {
   phase = kDrop;
   delete notifier_;
-  ::sigaction(SIGXFSZ, &foundFileSizeAction, nullptr);
+  RestoreIgnored();
   changed = false;
 }
 

@@ -18,9 +18,10 @@ namespace glyphmint {
 // after Watch() it ends the event loops; once the object is gone, one that comes is dropped
 // with the process, which ends with the status of the end under way. Their dispositions stay
 // as the program found them, so one that was ignored at the start (nohup's SIGHUP) stays
-// ignored. SIGXFSZ is ignored while the object lives, so a write past the file-size limit
-// fails with EFBIG like any refused write instead of killing the program. A child that the
-// program forks begins with the signal mask and SIGXFSZ disposition that the program found.
+// ignored. SIGXFSZ and SIGPIPE are ignored while the object lives, so a write past the
+// file-size limit fails with EFBIG, and one into a pipe whose reader has gone with EPIPE, like
+// any refused write instead of killing the program. A child that the program forks begins with
+// the signal mask and the SIGXFSZ and SIGPIPE dispositions that the program found.
 class QuitOnSignals final : public QObject {
   Q_OBJECT
 

@@ -58,7 +58,7 @@ TEST_F(DisplayLoss, TheSettingsAreWrittenAndTheInstanceFilesRemoved) {
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   const QByteArray text = settings.readAll();
   EXPECT_TRUE(text.contains("\r\nLength=9\r\n") && text.contains("\r\nUpper=On\r\n")) << text.constData();
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 }  // namespace

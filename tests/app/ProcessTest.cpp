@@ -165,7 +165,7 @@ TEST_P(NoSecureRandom, StopsAtTheMessageAndEndsCleanly) {
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 1);
   EXPECT_FALSE(QFile::exists(SettingsPath()));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, NoSecureRandom,
@@ -192,7 +192,7 @@ TEST_F(StartTest, AFileSizeLimitFailsTheSaveButNotTheEnd) {
   QFile settings(SettingsPath());
   ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
   EXPECT_EQ(settings.readAll(), before);
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
   EXPECT_EQ(QDir(programDir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
             (QStringList{"Other Name", kSettingsName}));
 }
@@ -220,7 +220,7 @@ TEST_P(PoliteEnd, WritesTheSettingsAndLeavesNoLockOrSocket) {
   const QByteArray text = settings.readAll();
   const QByteArray section = "[" + LoginNameOf(geteuid()).toLocal8Bit() + "]";
   EXPECT_TRUE(text.contains(section) && text.contains("Length=8")) << text.constData();
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PoliteEnd,
@@ -249,7 +249,7 @@ TEST_P(SignalDuringStart, EndsByItOrInOrderWithoutLeavingLockOrSocket) {
   ::usleep(static_cast<useconds_t>(GetParam()) * 1000);
   ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   ASSERT_TRUE(WaitUntilFinished(*program));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
   const bool orderly = program->exitStatus() == QProcess::NormalExit && program->exitCode() == 0;
   const bool bySignal = program->exitStatus() == QProcess::CrashExit ||
                         (program->exitStatus() == QProcess::NormalExit && program->exitCode() == 128 + SIGTERM);
@@ -272,7 +272,7 @@ TEST_F(StartTest, StormOfSignalsAtTheEndKeepsTheOrderlyEnd) {
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 // The signal mask of /proc/PID/status that is named by field ("SigIgn:", ...); 0 when unread.
@@ -347,7 +347,32 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
-  EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
+}
+
+// Started with standard error in a pipe whose reader has gone (a launcher's log or a pager
+// that has ended), the program lives on when Qt writes a warning there: the offscreen platform
+// writes one for every message box, here the close question. The write fails with EPIPE
+// instead of ending the program by SIGPIPE, and the user's answer ends it as usual.
+TEST_F(StartTest, StandardErrorWithoutReaderEndsNothing) {
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(QStringLiteral("click:cmdCreate;close;answer:OK")),
+                       {}, [] {
+                         ::signal(SIGPIPE, SIG_DFL);
+                         int ends[2];
+                         if (::pipe(ends) != 0) ::_exit(125);
+                         ::dup2(ends[1], STDERR_FILENO);
+                         ::close(ends[0]);
+                         ::close(ends[1]);
+                       });
+  QList<QByteArray> lines;
+  WaitForLine(*program, "(none)", &lines);
+  ASSERT_TRUE(WaitUntilFinished(*program)) << lines.join('\n').constData();
+  ASSERT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(lines.contains("box Glyphmint|作成したパスワードを保存していません。\\n終了しますか?"))
+      << lines.join('\n').constData();
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
 // Image format plugins are loaded when an image needs one (the about box's scalable icon), not

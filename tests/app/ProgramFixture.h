@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,6 +27,12 @@ inline constexpr int kProcessTimeoutMs = 20000;
 
 // The file name of the lock and the socket of this user's running instance, without extension.
 inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
+
+// Every entry of a folder, sockets and hidden files included (QDir's default filter lists
+// neither: a socket left behind would go unseen).
+inline QStringList EveryEntryOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+}
 
 // Number of sockets the process has open (its connections; Qt's own threads come and go with
 // descriptors of other kinds); nothing when its descriptor folder cannot be read (a process that
@@ -66,9 +74,14 @@ inline int ConnectTo(const QString& folder, const QString& name) {
 }
 
 // Sends request to the running instance whose socket is in folder and returns its answer
-// (empty when it closed the connection without one).
+// (empty when it closed the connection without one). The socket's name appears when it is
+// bound, a moment before it listens, so a refused connection is tried again for a while.
 inline QByteArray Ask(const QString& folder, const QByteArray& request) {
-  const int fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"));
+  int fd = -1;
+  QDeadlineTimer deadline(5000);
+  while ((fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"))) < 0 && !deadline.hasExpired()) {
+    QThread::msleep(10);
+  }
   if (fd < 0) return "(not connected)";
   ::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL);
   QByteArray answer;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
@@ -25,17 +26,22 @@ class SessionTest : public StartTest {
     WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
   }
 
-  // The program on X11 in this session, with a password made and not saved; then the user takes
-  // the steps (see TestUserPlugin.cpp), where "await:close" waits for PressExit().
-  std::unique_ptr<QProcess> StartInSession(const QString& steps) {
-    QProcessEnvironment env = ScriptedUser(QStringLiteral("click:cmdCreate;") + steps);
+  // The program on X11 in this session, with a password made and not saved unless told
+  // otherwise; then the user takes the steps (see TestUserPlugin.cpp), where "await:close"
+  // waits for PressExit().
+  std::unique_ptr<QProcess> StartInSession(const QString& steps, bool unsaved = true) {
+    QProcessEnvironment env = ScriptedUser((unsaved ? QStringLiteral("click:cmdCreate;") : QString()) + steps);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("SESSION_MANAGER", sm_.Address());
     env.insert("ICEAUTHORITY", workDir_.filePath("no-iceauthority"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     auto program = Start(CopyProgram(), runtime_.path(), env);
     program_ = program.get();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && Log().contains("clicked cmdCreate"); }, kProcessTimeoutMs))
+    const auto ready = [&] {
+      const QStringList log = Log();
+      return unsaved ? log.contains("clicked cmdCreate") : log.filter(QRegularExpression("^started ")).size() == 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.registered && ready(); }, kProcessTimeoutMs))
         << "the program did not join the session and show its window";
     return program;
   }
@@ -66,7 +72,7 @@ class SessionTest : public StartTest {
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("Length=9\r\n") && text.contains("Upper=On\r\n")) << "settings not written: " << text.constData();
-    EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+    EXPECT_EQ(EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
     if (connected) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return sm_.connectionClosed; }, kProcessTimeoutMs));
     }
@@ -89,6 +95,7 @@ struct SessionCase {
   // other save is done.
   bool saved;
   int questions;             // close questions up to the program's end
+  bool unsaved = true;       // a password made and not saved when the session is saved
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -99,7 +106,7 @@ class SessionSave : public SessionTest, public ::testing::WithParamInterface<Ses
 // again, or goes on with its password still unsaved, so that the user's Exit asks once more.
 TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
   const SessionCase& c = GetParam();
-  auto program = StartInSession(QString::fromUtf8(c.steps));
+  auto program = StartInSession(QString::fromUtf8(c.steps), c.unsaved);
   sm_.SaveYourself(c.shutdown, c.style);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
   EXPECT_EQ(sm_.saveDone, std::vector<bool>{c.saved});
@@ -121,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionCase{"LogoutCancelledThenExit", Interact::Any, true,
                                   "answer:キャンセル;await:close;close;answer:OK", {true}, false, false, 2},
                       SessionCase{"LogoutWithoutAsking", Interact::None, true, "wait", {}, true, true, 0},
+                      // Nothing to lose: the program does not even ask to interact.
+                      SessionCase{"LogoutWithNothingUnsaved", Interact::Any, true, "wait", {}, true, true, 0, false},
                       SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "wait", {}, true, true, 0},
                       SessionCase{"CheckpointThenExit", Interact::Any, false, "answer:OK;await:close;close;answer:OK",
                                   {false}, false, true, 2}),

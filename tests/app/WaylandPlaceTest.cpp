@@ -57,7 +57,7 @@ class Weston : public StartTest {
     EXPECT_TRUE(WaitUntilFinished(program)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(QDir(runtime_.path()).isEmpty()) << QDir(runtime_.path()).entryList().join(u' ').toStdString();
+    EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
     QFile settings(SettingsPath());
     EXPECT_TRUE(settings.open(QIODevice::ReadOnly));
     const QByteArray text = settings.readAll();

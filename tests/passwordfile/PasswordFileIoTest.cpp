@@ -284,6 +284,8 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
       {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, old + line},
       {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, old + line},
       {"a disk error at the close", {}, {EIO}, Meanwhile::kNothing, {EIO, 0}, old + line},
+      // After a sync that succeeded, a close that a signal interrupted has saved the line.
+      {"an interrupted close", {}, {EINTR}, Meanwhile::kNothing, {0}, old + line},
       // ext4 turns read-only when its journal aborts, and its sync then reports EROFS.
       {"a file system that turned read-only at the sync", {EROFS}, {}, Meanwhile::kNothing, {EROFS, 0},
        old + line},

@@ -312,6 +312,8 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
       {"the new file's close", false, Call::kClose, 1, EIO, {{"Length", "12"}}},
       {"the rename", false, Call::kRename, 1, EIO, {{"Length", "12"}}},
       {"in place, the room for longer content", true, Call::kWriteAt, 1, ENOSPC, {{"Mark", "#%&-=_!~"}}},
+      {"in place, the room for longer content, partway", true, Call::kWriteAt, 2, ENOSPC,
+       {{"Mark", "#%&-=_!~"}, {"Upper", "On"}}},
       {"in place, the longer content", true, Call::kWriteAt, 4, EIO, {{"Mark", "#%&-=_!~"}}},
       {"in place, shorter content", true, Call::kWriteAt, 3, EIO, {{"Mark", ""}, {"Left", "9"}}},
       {"in place, the sync", true, Call::kSync, 1, EIO, {{"Mark", ""}, {"Left", "9"}}},

@@ -8,6 +8,7 @@
 #   check_package.sh root OUT PLUGIN           root runs the installed program; /usr stays as it was
 #   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
 #   check_package.sh launcher SRC              the launcher's keys
+#   check_package.sh mismatch SRC              a package build of another version stops
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,23 +29,36 @@ copy_source() {
 }
 
 # dpkg-buildpackage in $1 with $2 as DEB_BUILD_OPTIONS and $3 as umask; its log goes to $1.log.
+# The jobs are CMake's parallel level, else at most 4: the build runs beside other builds on
+# a shared machine, and its own test suite waits for windows and compositors.
 build_in() {
-  local jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-  (cd "$1" && umask "$3" && DEB_BUILD_OPTIONS="$2 parallel=$jobs" \
+  local jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(($(nproc) < 4 ? $(nproc) : 4))}
+  (cd "$1" && umask "$3" && DEB_BUILD_OPTIONS="${2:+$2 }parallel=$jobs" \
      dpkg-buildpackage -us -uc -b >"$1.log" 2>&1) || { tail -60 "$1.log"; fail "dpkg-buildpackage failed in $1"; }
+  # debian/rules hands the parallel level to ninja and, when the tests run, to CTest.
+  grep -q "ninja -j$jobs " "$1.log" || fail "the build in $1 did not build with $jobs jobs"
+  case " $2 " in
+    *" nocheck "*) ! grep -q "ctest -j" "$1.log" || fail "the build in $1 ran the tests under nocheck" ;;
+    *) grep -q "ctest -j$jobs " "$1.log" || fail "the build in $1 did not run the tests with $jobs jobs" ;;
+  esac
 }
 
 # The first build runs the test suite that fits a build root; the second, later, in a folder
-# of another name and depth, from files copied later, under another umask and time zone,
-# without the tests, must give the very same bytes.
+# of another name and depth, from files copied later (with new times), under another umask
+# and time zone, without the tests, must give the very same bytes. Both start from one
+# snapshot of the source, taken at the start: an edit to the tree while the first build runs
+# is no difference between the builds.
 build_twice() {
   local src=$1 out=$2
   rm -rf "$out"
-  copy_source "$src" "$out/one/glyphmint"
+  copy_source "$src" "$out/source"
+  mkdir -p "$out/one/glyphmint"
+  tar -C "$out/source" -cf - . | tar -C "$out/one/glyphmint" -xf -
   # The source package too, for lintian to check debian/ as an archive would see it.
   (cd "$out/one" && dpkg-source -b glyphmint >/dev/null)
   build_in "$out/one/glyphmint" "" 022
-  copy_source "$src" "$out/two/elsewhere/glyphmint-copy"
+  mkdir -p "$out/two/elsewhere/glyphmint-copy"
+  tar -C "$out/source" -cf - . | tar -C "$out/two/elsewhere/glyphmint-copy" -xmf -
   TZ=Asia/Tokyo build_in "$out/two/elsewhere/glyphmint-copy" nocheck 077
   local deb other differ=0
   for deb in "$out"/one/*.deb; do
@@ -293,6 +307,29 @@ check_launcher() {
     "$1/data/io.github.glyphmint.Glyphmint.metainfo.xml.in" || fail "the metainfo does not name the launcher"
 }
 
+# A debian/changelog whose top entry names another version than CMake's stops the package
+# build at its configure step, so that not even a build without its tests (nocheck) ships a
+# package whose about box, manual page and metainfo give another version than its name.
+check_mismatch() {
+  local work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  copy_source "$1" "$work/glyphmint"
+  sed -i '1s/^glyphmint ([^)]*)/glyphmint (0.0.1)/' "$work/glyphmint/debian/changelog"
+  [ "$(dpkg-parsechangelog -l "$work/glyphmint/debian/changelog" -S Version)" = 0.0.1 ] ||
+    fail "could not give the copy's changelog another version"
+  if (cd "$work/glyphmint" && DEB_BUILD_OPTIONS=nocheck debian/rules override_dh_auto_configure) \
+       >"$work/log" 2>&1; then
+    cat "$work/log"
+    fail "the package build went on with debian/changelog at 0.0.1"
+  fi
+  grep -q "debian/changelog's version 0.0.1 is not the project's" "$work/log" ||
+    { cat "$work/log"; fail "the package build stopped, but not for the version"; }
+}
+
+# The case and the exit after it are one line to bash, which reads a script as it runs it:
+# nothing after this line is read, so an edit to this file while a check runs (a long package
+# build) cannot end the run with a syntax error or run other commands.
 case "${1:-}" in
   build) build_twice "$2" "$3" ;;
   lintian) check_lintian "$2" ;;
@@ -302,5 +339,6 @@ case "${1:-}" in
   root) check_root "$2" "$3" ;;
   version) check_version "$2" "$3" "$4" "$5" ;;
   launcher) check_launcher "$2" ;;
+  mismatch) check_mismatch "$2" ;;
   *) fail "unknown check ${1:-}" ;;
-esac
+esac; exit

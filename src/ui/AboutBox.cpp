@@ -1,6 +1,5 @@
 #include "ui/AboutBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <algorithm>
 
 namespace glyphmint {

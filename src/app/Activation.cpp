@@ -32,6 +32,17 @@ bool ActivateOnX11(QWidget* window, const QByteArray& startupId) {
   return activated;
 }
 
+// Makes window the active window, as BringForward tells.
+void ActivateWindow(QWidget* window, const ActivationIds& ids) {
+  if (window->windowHandle() != nullptr && ActivateOnX11(window, ids.startupId)) return;
+  // Qt's Wayland shell integration hands this variable to the compositor with the next
+  // activation request, and then removes it.
+  if (!ids.activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    qputenv("XDG_ACTIVATION_TOKEN", ids.activationToken);
+  }
+  window->activateWindow();
+}
+
 }  // namespace
 
 void BringForward(QWidget* mainWindow, const ActivationIds& ids) {
@@ -43,16 +54,6 @@ void BringForward(QWidget* mainWindow, const ActivationIds& ids) {
   if (target->isMinimized() || target->isMaximized()) target->showNormal();
   target->raise();
   ActivateWindow(target, ids);
-}
-
-void ActivateWindow(QWidget* window, const ActivationIds& ids) {
-  if (window->windowHandle() != nullptr && ActivateOnX11(window, ids.startupId)) return;
-  // Qt's Wayland shell integration hands this variable to the compositor with the next
-  // activation request, and then removes it.
-  if (!ids.activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    qputenv("XDG_ACTIVATION_TOKEN", ids.activationToken);
-  }
-  window->activateWindow();
 }
 
 }  // namespace glyphmint

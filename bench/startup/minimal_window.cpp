@@ -3,16 +3,18 @@
 //   startup_minimal_window             36 check boxes and 5 buttons with ASCII captions;
 //   startup_minimal_window --japanese  the main window's captions in its fonts: the check
 //                                      boxes' and labels' Japanese captions in IPA P Gothic
-//                                      (or Noto Sans CJK JP) as hinted there, the tilde in
-//                                      DejaVu Sans, a password in IPA Gothic in a multi-line
-//                                      text box, and the five buttons. A Japanese window reads those fonts' pages,
-//                                      whatever program draws it.
+//                                      (or Noto Sans CJK JP) as hinted there, the marks ＾ ｀ ｜
+//                                      and ~ in DejaVu Sans (the bar smaller and unsmoothed),
+//                                      a password in IPA Gothic (or DejaVu Sans Mono) in a
+//                                      multi-line text box, and the five buttons. A Japanese
+//                                      window reads those fonts' pages, whatever program draws it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -36,17 +38,25 @@ void AddJapanese(QWidget& window, QGridLayout& grid) {
   const char* const marks[] = {"！", "”", "＃", "＄", "％", "＆", "’", "（", "）", "＊", "＋",
                                "，", "－", "．", "／", "：", "；", "＜", "＝", "＞", "？", "＠",
                                "［", "￥", "］", "＾", "＿", "｀", "｛", "｜", "｝"};
-  for (int i = 0; i < 31; ++i) grid.addWidget(new QCheckBox(QString::fromUtf8(marks[i])), 1 + i / 8, i % 8);
-  auto* tilde = new QCheckBox(QStringLiteral("~"));
-  tilde->setFont(Face("DejaVu Sans", 11.25, "Noto Sans CJK JP", 11.25, QFont::PreferFullHinting));
-  grid.addWidget(tilde, 4, 7);
+  QList<QCheckBox*> boxes;
+  for (int i = 0; i < 31; ++i) boxes.append(new QCheckBox(QString::fromUtf8(marks[i])));
+  boxes.append(new QCheckBox(QStringLiteral("~")));
+  for (int i = 0; i < 32; ++i) grid.addWidget(boxes[i], 1 + i / 8, i % 8);
+  // The marks that the Japanese faces draw too small, in DejaVu Sans as the main window has them.
+  for (int i : {25, 27, 29, 31}) {
+    const bool bar = i == 29;
+    QFont font = Face("DejaVu Sans", bar ? 8.25 : 11.25, "Noto Sans CJK JP", bar ? 8.25 : 11.25,
+                      QFont::PreferFullHinting);
+    if (bar) font.setStyleStrategy(QFont::NoAntialias);
+    boxes[i]->setFont(font);
+  }
   grid.addWidget(new QLabel(QString::fromUtf8("文字数(5～12)")), 5, 0);
   auto* length = new QLineEdit(QStringLiteral("8"));
   length->setFont(Face("IPAPGothic", 11.25, "Noto Sans CJK JP", 10.5, QFont::PreferFullHinting));
   grid.addWidget(length, 5, 1);
   grid.addWidget(new QLabel(QString::fromUtf8("作成したパスワード")), 5, 2);
   auto* result = new QPlainTextEdit(QStringLiteral("k7#Qz!e2"));
-  result->setFont(Face("IPAGothic", 14.25, "Noto Sans Mono CJK JP", 11.25, QFont::PreferVerticalHinting));
+  result->setFont(Face("IPAGothic", 14.25, "DejaVu Sans Mono", 12, QFont::PreferVerticalHinting));
   grid.addWidget(result, 5, 3, 1, 3);
   const char* const buttons[] = {"C&reate", "&Copy", "&Save", "E&xit", "&About"};
   for (int i = 0; i < 5; ++i) grid.addWidget(new QPushButton(QString::fromUtf8(buttons[i])), 6, i);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 
 namespace glyphmint {
 namespace {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <set>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 
 namespace glyphmint {
 namespace {

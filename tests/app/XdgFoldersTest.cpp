@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 
 namespace glyphmint {
 namespace {

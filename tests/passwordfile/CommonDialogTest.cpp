@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include "ScriptedSaveDialog.h"
+#include "support/ScopedEnv.h"
 
 namespace glyphmint {
 namespace {
@@ -308,15 +309,14 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
 // Qt's Japanese texts and locale, a font and a home folder for one test; all as before after it.
 class JapaneseDesktop {
  public:
-  explicit JapaneseDesktop(const QString& home) : oldHome_(qgetenv("HOME")) {
+  // The sidebar shows the home folder by its name.
+  explicit JapaneseDesktop(const QString& home) : home_("HOME", QFile::encodeName(home)) {
     loaded = translator_.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QCoreApplication::installTranslator(&translator_);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    qputenv("HOME", QFile::encodeName(home));  // the sidebar shows the home folder by its name
   }
   ~JapaneseDesktop() {
     QApplication::setFont(oldFont_);
-    qputenv("HOME", oldHome_);
     QLocale::setDefault(oldLocale_);
     QCoreApplication::removeTranslator(&translator_);
   }
@@ -336,7 +336,7 @@ class JapaneseDesktop {
   QTranslator translator_;
   const QLocale oldLocale_;
   const QFont oldFont_ = QApplication::font();
-  const QByteArray oldHome_;
+  test::ScopedEnv home_;
 };
 
 // Qt sizes the list's columns for Latin samples and the sidebar for its first place; in

@@ -126,8 +126,14 @@ TEST_F(WindowManagerTest, FirstPlaceCentresTheFrameAndPlacingItAgainKeepsIt) {
   EXPECT_TRUE(QTest::qWaitFor(centred, 5000))
       << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
       << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-  const QPoint placed = window->pos();
+  // The place is set a coordinate at a time, and Qt takes each move at once, before the
+  // window manager has handled it: until the server has the client area where Qt has it, the
+  // notice of a move between the two may still be on its way.
   const QPoint client = window->geometry().topLeft();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client; }));
+  QTest::qWait(50);
+  const QPoint placed = window->pos();
+  ASSERT_EQ(window->geometry().topLeft(), client);
   MoveRecorder moves(window.get());
   window->LoadSettings();
   // The window manager handles a client's requests in their order: once a move asked for

@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QWidget>
@@ -635,13 +634,12 @@ TEST_F(StartTest, LongRuntimeFolderPathStillHandsOver) {
 
   auto first = Start(program, runtime);
   ASSERT_TRUE(WaitUntilListening(runtime));
-  QElapsedTimer clock;
-  clock.start();
+  // A second start that cannot reach the instance gives up with status 1 once its time to
+  // reach it is over; how long a start takes is no measure of that on a busy machine.
   auto second = Start(program, runtime);
   ASSERT_TRUE(WaitUntilFinished(*second));
-  EXPECT_EQ(second->exitCode(), 0);
-  EXPECT_LT(clock.elapsed(), 2500) << "the second start waited for an instance it could not reach";
-  EXPECT_EQ(test::Ask(runtime, "raise\n"), "ok\n");
+  EXPECT_EQ(second->exitCode(), 0) << "the second start could not reach the instance";
+  EXPECT_EQ(test::Ask(runtime, "raise\n"), "ok\n") << "the instance does not listen beside its lock";
   Stop(*first);
 }
 

@@ -59,9 +59,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   frmAbout* LoadAboutBox();
 
   // Unloads the window, unless it has unloaded, when the process ends by exit() from inside
-  // the event loop, as Qt ends it once the X server has gone. For std::atexit, after the load:
-  // what the unload uses is made by then, and so goes only after it.
-  static void UnloadAtProcessExit();
+  // the event loop, as Qt ends it once the X server has gone.
+  void UnloadAtProcessExit();
 
   bool PasswordUnsaved = false;
 

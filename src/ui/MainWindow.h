@@ -8,6 +8,7 @@
 #include "core/Switches.h"
 #include "passwordfile/CommonDialog.h"
 #include "passwordfile/PasswordSave.h"
+#include "settings/Settings.h"
 #include "settings/SettingsWindow.h"
 #include "ui/UpDown.h"
 
@@ -145,7 +146,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
   std::string lastLengthText_;
-  // The load placed the window before its frame's size was known, at placedAt_.
+  // The load placed the window before its frame's size was known, at placedAt_, from
+  // savedPlace_.
+  SavedPlace savedPlace_;
   bool placeAwaitsFrame_ = false;
   QPoint placedAt_;
   bool unloaded_ = false;

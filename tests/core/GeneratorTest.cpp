@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "core/AppInfo.h"
 #include "support/FakeMessageBox.h"
 #include "support/ScriptedRandom.h"
 #include "support/PlainSwitches.h"
@@ -87,7 +86,7 @@ TEST_F(GeneratorTest, LengthTextIsNormalisedWithTheRightMessages) {
       ASSERT_EQ(host.box.calls.size(), 1u) << "from '" << c.in << "'";
       EXPECT_EQ(host.box.calls[0].text, c.message);
       EXPECT_EQ(host.box.calls[0].style, mb::kOk | mb::kIconNone);
-      EXPECT_EQ(host.box.calls[0].title, kAppTitle);
+      EXPECT_EQ(host.box.calls[0].title, "Glyphmint");
     }
   }
 }

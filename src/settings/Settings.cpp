@@ -94,8 +94,8 @@ void LoadPlace(SettingsWindow& window) {
   // Any other state text leaves state and place as they are.
 }
 
-void LoadSettings(SettingsWindow& window) {
-  g_loaded = ReadIniFile(IniFilePath);
+void LoadSettings(SettingsWindow& window, FileCalls& calls) {
+  g_loaded = ReadIniFile(IniFilePath, calls);
   LoadPlace(window);
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
@@ -118,7 +118,7 @@ void LoadSettings(SettingsWindow& window) {
   }
 }
 
-void SaveSettings(const SettingsWindow& window) {
+void SaveSettings(const SettingsWindow& window, FileCalls& calls) {
   // The keys in their order, written at the end in one go.
   IniPairs pairs;
   const auto Write = [&pairs](const char* key, const QString& value) {
@@ -156,7 +156,7 @@ void SaveSettings(const SettingsWindow& window) {
   Write("Mark", marks);
 
   // The status is not looked at: a failed write only means that this run's settings are lost.
-  WriteIniStrings(IniFilePath, UserName, pairs);
+  WriteIniStrings(IniFilePath, UserName, pairs, calls);
 }
 
 }  // namespace glyphmint

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "files/FileCalls.h"
 #include "settings/SettingsWindow.h"
 
 namespace glyphmint {
@@ -15,7 +16,7 @@ extern QString UserName;
 // the work area, and centred too when its title bar would lie on no screen), the length text
 // and the class and mark switches. Boxes are only ever checked, never cleared; a missing key
 // leaves its part of the window as it is, except the place (centred) and the length ("8").
-void LoadSettings(SettingsWindow& window);
+void LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
 // The first part of LoadSettings alone: the saved state and place, as the last LoadSettings
 // read them (the file is not read again).
@@ -23,6 +24,6 @@ void LoadPlace(SettingsWindow& window);
 
 // Writes the window's state (and its place when in the normal state and the platform tells
 // it), the length text and the switches to the settings file. Failures are not reported.
-void SaveSettings(const SettingsWindow& window);
+void SaveSettings(const SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
 }  // namespace glyphmint

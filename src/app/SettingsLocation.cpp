@@ -1,10 +1,7 @@
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +35,6 @@ QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite
   const QString beside = folder + u'/' + fileName;
   if (!IsUnderUsr(folder) && ((QFileInfo::exists(beside) && canWrite(beside)) || canWrite(folder))) return beside;
   return ConfigHome() + QStringLiteral("/glyphmint/") + fileName;
-}
-
-bool CreateFolderOf(const QString& filePath) {
-  const QString folder = QFileInfo(filePath).absolutePath();
-  const QByteArray name = QFile::encodeName(folder);
-  if (mkdir(name.constData(), 0700) == 0 || errno == EEXIST) return true;
-  if (errno != ENOENT || QDir(folder).isRoot()) return false;
-  return CreateFolderOf(folder) && (mkdir(name.constData(), 0700) == 0 || errno == EEXIST);
 }
 
 QString LoginNameOf(uid_t uid) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The two values that start-up fixes for every settings access: the settings file's path
-// (IniFilePath) and the section's name (UserName).
+// Where the settings live: the rule for the settings file's path (IniFilePath) and for the
+// section's name (UserName), the two values that start-up fixes for every settings access.
 #include <sys/types.h>
 
 #include <QString>
@@ -24,10 +24,6 @@ bool UserCanWrite(const QString& path);
 // programs run, so every user, root too, keeps the settings in the configuration folder.
 // Otherwise, too, it lies in the user's configuration folder (ConfigHome()/glyphmint).
 QString IniFilePathFor(const QString& executablePath, const WriteCheck& canWrite = UserCanWrite);
-
-// Creates the folder that holds filePath, and any missing folder above it, each with mode 0700;
-// folders that exist are left as they are. False when a folder could not be made.
-bool CreateFolderOf(const QString& filePath);
 
 // The login name of uid in the password database; empty when uid has no entry.
 QString LoginNameOf(uid_t uid);

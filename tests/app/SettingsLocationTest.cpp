@@ -1,4 +1,4 @@
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -142,35 +142,6 @@ TEST(UserCanWrite, FollowsTheKernelsAnswer) {
   EXPECT_TRUE(UserCanWrite(dir.path()));
   EXPECT_FALSE(UserCanWrite(dir.filePath("missing")));
   EXPECT_FALSE(UserCanWrite(QString()));
-}
-
-TEST(CreateFolderOf, MakesMissingFoldersPrivateAndLeavesOthersAlone) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  ASSERT_TRUE(QDir(home.path()).mkdir("shared"));
-  ASSERT_TRUE(QFile::setPermissions(home.filePath("shared"),
-                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                        QFile::ReadOther | QFile::ExeOther));
-  const auto mode = [&](const char* path) {
-    struct stat info {};
-    EXPECT_EQ(stat(QFile::encodeName(home.filePath(path)).constData(), &info), 0) << path;
-    return info.st_mode & 07777;
-  };
-
-  EXPECT_TRUE(CreateFolderOf(home.filePath(".config/glyphmint/glyphmint.ini")));
-  EXPECT_EQ(mode(".config"), 0700u);
-  EXPECT_EQ(mode(".config/glyphmint"), 0700u);
-  EXPECT_FALSE(QFile::exists(home.filePath(".config/glyphmint/glyphmint.ini")));
-
-  EXPECT_TRUE(CreateFolderOf(home.filePath("shared/glyphmint/glyphmint.ini")));
-  EXPECT_EQ(mode("shared"), 0705u);
-  EXPECT_EQ(mode("shared/glyphmint"), 0700u);
-  EXPECT_TRUE(CreateFolderOf(home.filePath("shared/glyphmint/glyphmint.ini")));
-
-  // A file where a folder should be.
-  QFile blocker(home.filePath("file"));
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  EXPECT_FALSE(CreateFolderOf(home.filePath("file/glyphmint/glyphmint.ini")));
 }
 
 TEST(LoginNameOf, IsThePasswordDatabaseNameOrEmpty) {

@@ -1,4 +1,4 @@
-#include "settings/FileReplace.h"
+#include "settings/Rewrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,15 +10,15 @@
 #include <QList>
 #include <QRandomGenerator>
 
-#include "settings/FileAccess.h"
-#include "settings/FileOpen.h"
+#include "files/FileCalls.h"
+#include "settings/LockedFile.h"
 
 namespace glyphmint {
 namespace {
 
-bool WriteAllAt(int fd, QByteArrayView bytes, off_t at) {
+bool WriteAllAt(FileCalls& calls, int fd, QByteArrayView bytes, off_t at) {
   while (!bytes.isEmpty()) {
-    const ssize_t written = Files().WriteAt(fd, bytes.data(), static_cast<size_t>(bytes.size()), at);
+    const ssize_t written = calls.WriteAt(fd, bytes.data(), static_cast<size_t>(bytes.size()), at);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes = bytes.sliced(written);
@@ -37,27 +37,27 @@ QByteArray Padded(const QByteArray& text, qsizetype size) {
 // first grows by a blank line to the larger size (the room then is there), the new content
 // padded by a blank line to that size goes over it in one write from the first byte that
 // differs, and the file is cut to the new size at the end.
-bool WriteInPlace(int fd, const QByteArray& old, const QByteArray& text) {
+bool WriteInPlace(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text) {
   const qsizetype size = qMax(old.size(), text.size());
   const QByteArray oldPadded = Padded(old, size);
   const QByteArray newPadded = Padded(text, size);
   const auto putBack = [&](qsizetype from) {
-    WriteAllAt(fd, QByteArrayView(oldPadded).sliced(from), from);
-    Files().Truncate(fd, old.size());
+    WriteAllAt(calls, fd, QByteArrayView(oldPadded).sliced(from), from);
+    calls.Truncate(fd, old.size());
   };
-  if (size > old.size() && !WriteAllAt(fd, QByteArrayView(oldPadded).sliced(old.size()), old.size())) {
+  if (size > old.size() && !WriteAllAt(calls, fd, QByteArrayView(oldPadded).sliced(old.size()), old.size())) {
     putBack(old.size());
     return false;
   }
   qsizetype first = 0;
   while (first < size && oldPadded[first] == newPadded[first]) ++first;
-  if (!WriteAllAt(fd, QByteArrayView(newPadded).sliced(first), first)) {
+  if (!WriteAllAt(calls, fd, QByteArrayView(newPadded).sliced(first), first)) {
     putBack(first);
     return false;
   }
   // Should the cut fail, the blank line stays.
-  if (size > text.size()) Files().Truncate(fd, text.size());
-  if (Files().Sync(fd) != 0) {
+  if (size > text.size()) calls.Truncate(fd, text.size());
+  if (calls.Sync(fd) != 0) {
     putBack(first);
     return false;
   }
@@ -75,10 +75,10 @@ QByteArray RandomName(const QByteArray& path) {
 
 // A new file beside the old one, "NAME.XXXXXX" with six random letters; -1 when the folder
 // refuses it.
-int CreateTemporary(const QByteArray& path, QByteArray& name) {
+int CreateTemporary(FileCalls& calls, const QByteArray& path, QByteArray& name) {
   for (int attempt = 0; attempt < 32; ++attempt) {
     name = RandomName(path);
-    const int fd = Files().Open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = calls.Open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -121,8 +121,8 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
-void Discard(int fd, const QByteArray& name) {
-  Files().Close(fd);
+void Discard(FileCalls& calls, int fd, const QByteArray& name) {
+  calls.Close(fd);
   if (!name.isEmpty()) ::unlink(name.constData());
 }
 
@@ -131,15 +131,16 @@ void Discard(int fd, const QByteArray& name) {
 // during the write leaves nothing behind. kInPlace where the old file has to be written over
 // instead.
 Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unnamed = true) {
+  FileCalls& calls = file.Calls();
   const QByteArray& path = file.Path();
   QByteArray name;
   int fd = -1;
   if (unnamed) {
     const qsizetype slash = path.lastIndexOf('/');
-    fd = Files().Open(slash < 0 ? "." : path.first(slash + 1).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = calls.Open(slash < 0 ? "." : path.first(slash + 1).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return ReplaceByRename(file, text, false);
   } else {
-    fd = CreateTemporary(path, name);
+    fd = CreateTemporary(calls, path, name);
     if (fd < 0) return Outcome::kInPlace;
   }
   const struct stat& old = file.Status();
@@ -149,23 +150,23 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
       (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) ||
       !CopyAttributes(file.Descriptor(), fd)) {
-    Discard(fd, name);
+    Discard(calls, fd, name);
     return Outcome::kInPlace;
   }
   // A failed sync or close means that the content may not be on the disk: the old file stays.
-  if (!WriteAllAt(fd, text, 0) || Files().Sync(fd) != 0) {
-    Discard(fd, name);
+  if (!WriteAllAt(calls, fd, text, 0) || calls.Sync(fd) != 0) {
+    Discard(calls, fd, name);
     return Outcome::kFailed;
   }
   if (unnamed && !NameUnnamed(fd, path, name)) {
-    Discard(fd, {});
+    Discard(calls, fd, {});
     return ReplaceByRename(file, text, false);
   }
-  if (Files().Close(fd) != 0) {
+  if (calls.Close(fd) != 0) {
     ::unlink(name.constData());
     return Outcome::kFailed;
   }
-  if (Files().Rename(name.constData(), path.constData()) == 0) return Outcome::kDone;
+  if (calls.Rename(name.constData(), path.constData()) == 0) return Outcome::kDone;
   const int error = errno;
   ::unlink(name.constData());
   return error == EACCES || error == EPERM ? Outcome::kInPlace : Outcome::kFailed;
@@ -173,14 +174,14 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
 
 }  // namespace
 
-bool ReplaceFile(LockedFile& file, const QByteArray& text) {
+bool Rewrite(LockedFile& file, const QByteArray& text) {
   // A renamed file would belong to this user, as a run through sudo would make it root's.
   Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
   if (outcome == Outcome::kInPlace && file.Writable()) {
-    outcome = WriteInPlace(file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
+    outcome = WriteInPlace(file.Calls(), file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
   }
   if (outcome != Outcome::kDone) return false;
-  file.Keep();
+  file.KeepCreatedFile();
   return true;
 }
 

@@ -2,16 +2,16 @@
 // then the windows.
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 #include "app/Activation.h"
 #include "app/CommandLine.h"
+#include "app/ExitSteps.h"
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
@@ -22,24 +22,9 @@
 #include "core/Random.h"
 #include "files/Folders.h"
 #include "settings/Settings.h"
+#include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
-
-namespace {
-
-// The running instance's lock and socket, while the event loop runs.
-QByteArray g_lockPath;
-QByteArray g_socketPath;
-
-// Qt ends the process with exit() from inside the event loop when the connection to the X
-// server breaks: the guard's destructor does not run, and the lock and socket would stay
-// behind.
-void RemoveInstanceFilesAtExit() {
-  if (!g_socketPath.isEmpty()) ::unlink(g_socketPath.constData());
-  if (!g_lockPath.isEmpty()) ::unlink(g_lockPath.constData());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   glyphmint::KeepStandardStreamsOpen();
@@ -89,12 +74,14 @@ int main(int argc, char** argv) {
   glyphmint::MakeFolders(QFileInfo(glyphmint::IniFilePath).absolutePath(), 0700);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
-  g_lockPath = QFile::encodeName(guard.LockPath());
-  g_socketPath = QFile::encodeName(guard.ServerPath());
-  std::atexit(RemoveInstanceFilesAtExit);
-  guard.SetMainWindow(glyphmint::OpenMainWindow());
-  const int status = QApplication::exec();
-  g_lockPath.clear();
-  g_socketPath.clear();
-  return status;
+  const QPointer<glyphmint::frmMain> window = glyphmint::OpenMainWindow();
+  guard.SetMainWindow(window);
+  // Qt ends the process with exit() from inside the event loop when the connection to the X
+  // server breaks: neither the window's unload nor the guard's destructor would run.
+  const glyphmint::RunAtExit exitSteps({
+      .unloadWindow = [window] { if (window) window->UnloadAtProcessExit(); },
+      .socketPath = QFile::encodeName(guard.ServerPath()),
+      .lockPath = QFile::encodeName(guard.LockPath()),
+  });
+  return QApplication::exec();
 }

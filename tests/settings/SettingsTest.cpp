@@ -488,19 +488,19 @@ TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
   }
 }
 
-// The place is worked out again once the window manager has framed the window; the file is
-// read by the load only.
+// The place is worked out again once the window manager has framed the window, from the
+// place the load read; the file is read by the load only.
 TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {
   Put(kExample);
   test::FakeFiles files;
   FakeWindow w;
-  LoadSettings(w, files);
+  const SavedPlace saved = LoadSettings(w, files);
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
   EXPECT_EQ(w.top, 600);
 
   Put("[user]\r\nTop=10\r\nLeft=20\r\n");
   w.top = w.left = 5;
-  LoadPlace(w);
+  PlaceWindow(w, saved);
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
   EXPECT_EQ(w.top, 600);
   EXPECT_EQ(w.left, 900);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -16,9 +17,10 @@
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "files/Folders.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
-  glyphmint::CreateFolderOf(glyphmint::IniFilePath);
+  glyphmint::MakeFolders(QFileInfo(glyphmint::IniFilePath).absolutePath(), 0700);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
   const QPointer<glyphmint::frmMain> window = glyphmint::OpenMainWindow();

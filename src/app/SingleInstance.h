@@ -15,24 +15,17 @@ class QWidget;
 
 namespace glyphmint {
 
-// One running instance per user. The running instance holds a lock file in a private folder
-// (PrivateFolder) and listens on a local socket; both are named after the application title and
-// the user id. A later start finds the lock taken, asks the running instance over the socket
-// to bring its window forward (InstanceRequest), and ends.
+// One running instance per user: it holds a lock file and listens on a local socket, both in a
+// folder only this user can reach (PrivateFolder), so that a later start asks it to bring its
+// window forward (InstanceRequest) and ends. The runtime folder comes first; the cache
+// folder's private folder stands in wherever the runtime folder cannot serve, and a later start
+// asks at both places.
 //
-// The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder
-// where nothing but a regular file stands at the lock's name, otherwise this machine's private
-// folder in the cache folder (PrivateFolder::ForFile), which also takes the lock when none can be
-// made in the runtime folder (no room, no write access). The socket lies beside the lock;
-// where it cannot be made there (its address does not fit, or binding is refused), in the cache
-// folder's private folder, and a later start asks at both places.
-//
-// The socket is a plain Unix-domain stream socket watched through Qt's event loop, which keeps
-// Qt's network module (and the libraries it brings along) out of every start. Only the user's
-// own processes are heard. A later start sends its request right after connecting, so a client
-// that has not sent a whole request is given little time, and a new client pushes out the
-// oldest unfinished one when kMaxClients are unfinished: clients that hang cannot keep a real
-// start out, and no number of connections can use up the instance's descriptors.
+// A plain Unix-domain socket on Qt's event loop keeps Qt's network module (and the libraries
+// it brings) out of every start. Only the user's own processes are heard. A later start sends
+// its request at once, so clients that hang get little time and the oldest unfinished one
+// goes when kMaxClients are unfinished: no number of connections keeps a real start out or
+// uses up the instance's descriptors.
 class InstanceGuard : public QObject {
   Q_OBJECT
 

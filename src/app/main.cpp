@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -25,16 +24,14 @@
 
 namespace {
 
-// The running instance's lock and socket, while the event loop runs.
-QByteArray g_lockPath;
-QByteArray g_socketPath;
+// The running instance's guard, while the event loop runs.
+glyphmint::InstanceGuard* g_guard = nullptr;
 
 // Qt ends the process with exit() from inside the event loop when the connection to the X
 // server breaks: the guard's destructor does not run, and the lock and socket would stay
 // behind.
 void RemoveInstanceFilesAtExit() {
-  if (!g_socketPath.isEmpty()) ::unlink(g_socketPath.constData());
-  if (!g_lockPath.isEmpty()) ::unlink(g_lockPath.constData());
+  if (g_guard != nullptr) g_guard->RemoveOwnFiles();
 }
 
 }  // namespace
@@ -87,12 +84,10 @@ int main(int argc, char** argv) {
   glyphmint::CreateFolderOf(glyphmint::IniFilePath);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
-  g_lockPath = QFile::encodeName(guard.LockPath());
-  g_socketPath = QFile::encodeName(guard.ServerPath());
+  g_guard = &guard;
   std::atexit(RemoveInstanceFilesAtExit);
   guard.SetMainWindow(glyphmint::OpenMainWindow());
   const int status = QApplication::exec();
-  g_lockPath.clear();
-  g_socketPath.clear();
+  g_guard = nullptr;
   return status;
 }

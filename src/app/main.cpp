@@ -2,39 +2,28 @@
 // then the windows.
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 #include "app/Activation.h"
 #include "app/CommandLine.h"
+#include "app/ExitSteps.h"
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "files/Folders.h"
 #include "settings/Settings.h"
+#include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
-
-namespace {
-
-// The running instance's guard, while the event loop runs.
-glyphmint::InstanceGuard* g_guard = nullptr;
-
-// Qt ends the process with exit() from inside the event loop when the connection to the X
-// server breaks: the guard's destructor does not run, and the lock and socket would stay
-// behind.
-void RemoveInstanceFilesAtExit() {
-  if (g_guard != nullptr) g_guard->RemoveOwnFiles();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   glyphmint::KeepStandardStreamsOpen();
@@ -81,13 +70,16 @@ int main(int argc, char** argv) {
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
-  glyphmint::CreateFolderOf(glyphmint::IniFilePath);
+  glyphmint::MakeFolders(QFileInfo(glyphmint::IniFilePath).absolutePath(), 0700);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
-  g_guard = &guard;
-  std::atexit(RemoveInstanceFilesAtExit);
-  guard.SetMainWindow(glyphmint::OpenMainWindow());
-  const int status = QApplication::exec();
-  g_guard = nullptr;
-  return status;
+  const QPointer<glyphmint::frmMain> window = glyphmint::OpenMainWindow();
+  guard.SetMainWindow(window);
+  // Qt ends the process with exit() from inside the event loop when the connection to the X
+  // server breaks: neither the window's unload nor the guard's destructor would run.
+  const glyphmint::RunAtExit exitSteps({
+      .unloadWindow = [window] { if (window) window->UnloadAtProcessExit(); },
+      .removeInstanceFiles = [&guard] { guard.RemoveOwnFiles(); },
+  });
+  return QApplication::exec();
 }

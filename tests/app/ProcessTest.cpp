@@ -19,7 +19,7 @@
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 
 namespace glyphmint {

@@ -227,15 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StartTest, StartsAtTheSameMomentLeaveOneInstancePerUser) {
-  // Each runtime directory stands for one user.
-  QTemporaryDir otherUser;
-  ASSERT_TRUE(otherUser.isValid());
+  // Each pair of runtime and cache folder stands for one user.
+  QTemporaryDir otherUser, otherCache;
+  ASSERT_TRUE(otherUser.isValid() && otherCache.isValid());
   const QString program = CopyProgram();
   const QString users[] = {runtime_.path(), otherUser.path()};
+  QProcessEnvironment caches[2];
+  caches[1].insert("XDG_CACHE_HOME", otherCache.path());
   constexpr int kStartsPerUser = 4;
   std::vector<std::unique_ptr<QProcess>> starts[2];
   for (int i = 0; i < kStartsPerUser; ++i) {
-    for (int u = 0; u < 2; ++u) starts[u].push_back(Start(program, users[u]));
+    for (int u = 0; u < 2; ++u) starts[u].push_back(Start(program, users[u], caches[u]));
   }
 
   const auto running = [&](int u) {

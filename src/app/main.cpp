@@ -42,11 +42,8 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                              .arg(glyphmint::kVersionMajor)
-                                              .arg(glyphmint::kVersionMinor)
-                                              .arg(glyphmint::kVersionRevision));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));
 
   // Until here a signal ends the start as it would have ended it a moment earlier, for
   // nothing has been made yet; from here on a polite end takes the same way out as any

@@ -20,7 +20,6 @@
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
 #include "app/SettingsLocation.h"
-#include "core/AppInfo.h"
 
 namespace glyphmint {
 namespace {
@@ -134,7 +133,7 @@ TEST(SecureRandomAvailable, WithoutASourceSaysSoInAnErrorBox) {
   ASSERT_EQ(messages.calls.size(), 1u);
   EXPECT_EQ(messages.calls[0].text, "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。");
   EXPECT_EQ(messages.calls[0].style, mb::kOk | mb::kIconError);
-  EXPECT_EQ(messages.calls[0].title, kAppTitle);
+  EXPECT_EQ(messages.calls[0].title, "Glyphmint");
 }
 
 struct RandomFailure {

@@ -3,8 +3,14 @@
 // CTest runs these tests for every set at every scale.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <fontconfig/fontconfig.h>
+
+#include <QFileInfo>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -12,12 +18,14 @@
 #include <QStyleOption>
 #include <QToolButton>
 #include <algorithm>
+#include <clocale>
 #include <iterator>
 #include <map>
 #include <set>
 
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
+#include "ui/InkLayout.h"
 #include "ui/TwipsRect.h"
 
 namespace glyphmint::test {
@@ -140,6 +148,9 @@ QRect FreeInk(QWidget* w, const Caption& caption, QRgb ground, qreal ratio) {
 
 // This run's font set, as the command line names it: ipa, noto or both.
 QByteArray fontSetName;
+// This run's locale (--locale=ja_JP.UTF-8), and whether neither the machine nor the build has it.
+QByteArray localeName;
+bool localeMissing = false;
 
 // Which Japanese faces this run's font set holds.
 struct FontSet {
@@ -154,9 +165,17 @@ FontSet ExpectedFontSet() {
 class RenderTest : public MainWindowFixture {
  protected:
   void SetUp() override {
+    if (localeMissing) {
+      GTEST_SKIP() << "no locale " << localeName.toStdString()
+                   << ": the machine has none and localedef could not make it (glibc's locale sources missing?)";
+    }
     MainWindowFixture::SetUp();
     ratio = window->devicePixelRatioF();
     FocusOn(window->chkU);  // no caret and no selection in the text boxes
+  }
+
+  void TearDown() override {
+    if (window != nullptr) MainWindowFixture::TearDown();
   }
 
   // The window's check boxes, labels and buttons, and the about box's.
@@ -178,20 +197,94 @@ class RenderTest : public MainWindowFixture {
   qreal ratio = 1;
 };
 
+QString FileNameIn(FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
+  return QFileInfo(QString::fromUtf8(reinterpret_cast<const char*>(file))).fileName();
+}
+
+FcPattern* FamilyPattern(const QString& family) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+  return pattern;
+}
+
+// The file names of the fonts that fontconfig lists for the family, under any of its names.
+std::set<QString> FilesOfFamily(const QString& family) {
+  std::set<QString> files;
+  FcPattern* pattern = FamilyPattern(family);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) files.insert(FileNameIn(fonts->fonts[i]));
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return files;
+}
+
+// The file of an installed face: fontconfig's best match for its family and style names.
+QString FileOf(const QRawFont& face) {
+  FcPattern* pattern = FamilyPattern(face.familyName());
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(face.styleName().toUtf8().constData()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  const QString file = match != nullptr ? FileNameIn(match) : QString();
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// The font files that the glyphs of a text come from when it is laid out in the font, fallbacks
+// included: the faces' own files, whatever names the locale gives their families.
+std::set<QString> FilesDrawing(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  std::set<QString> files;
+  for (const QGlyphRun& run : layout.glyphRuns()) files.insert(FileOf(run.rawFont()));
+  return files;
+}
+
 TEST_F(RenderTest, RunsWithTheFontsOfItsSet) {
   const FontSet set = ExpectedFontSet();
   ASSERT_TRUE(set.ipa || set.noto) << "no font set given (--fonts=ipa, noto or both)";
-  ASSERT_EQ(QFontDatabase::hasFamily("IPAPGothic"), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
-  ASSERT_EQ(QFontDatabase::hasFamily("Noto Sans CJK JP"), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
+  ASSERT_EQ(!FilesOfFamily("IPAPGothic").empty(), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
+  ASSERT_EQ(!FilesOfFamily("Noto Sans CJK JP").empty(), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
+  // Under a Japanese locale the database lists IPA's families by their Japanese names.
+  if (set.ipa) {
+    EXPECT_EQ(QFontDatabase::families().contains("IPA Pゴシック"), localeName.startsWith("ja_JP"))
+        << "the locale " << localeName.toStdString() << " is not in force";
+  }
+}
+
+TEST_F(RenderTest, EveryTextIsDrawnFromTheFilesOfItsFaces) {
+  const FontSet set = ExpectedFontSet();
   // The proportional Gothic for the window and the length box, IPA's where it is installed;
-  // for the result box IPA's fixed-pitch Gothic, else DejaVu Sans Mono.
-  const QString proportional = set.ipa ? "IPAPGothic" : "Noto Sans CJK JP";
-  const QString fixed = set.ipa ? "IPAGothic" : "DejaVu Sans Mono";
-  EXPECT_EQ(QFontInfo(window->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->chkU->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->txtLength->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->txtResult->font()).family(), fixed);
-  EXPECT_EQ(QFontInfo(window->LoadAboutBox()->lblCopyright->font()).family(), proportional);
+  // for the result box IPA's fixed-pitch Gothic, else DejaVu Sans Mono; DejaVu Sans for the
+  // four marks that the Gothic faces draw too small.
+  const std::set<QString> proportional = {set.ipa ? "ipagp.ttf" : "NotoSansCJK-Regular.ttc"};
+  const std::set<QString> fixed = {set.ipa ? "ipag.ttf" : "DejaVuSansMono.ttf"};
+  const std::set<QString> marks = {"DejaVuSans.ttf"};
+  std::vector<std::pair<QWidget*, std::set<QString>>> rows;
+  for (QWidget* w : Captioned()) rows.emplace_back(w, proportional);
+  for (int i : {25, 27, 29, 31}) rows[static_cast<std::size_t>(11 + i)].second = marks;
+  window->txtLength->setText("12");
+  window->txtResult->SetText("Ab3$xyZ9|0O_~");
+  rows.emplace_back(window->txtLength, proportional);
+  rows.emplace_back(window->txtResult, fixed);
+  for (const auto& [w, files] : rows) {
+    const QString text = qobject_cast<QLineEdit*>(w) != nullptr ? qobject_cast<QLineEdit*>(w)->text()
+                         : qobject_cast<ResultBox*>(w) != nullptr ? window->txtResult->toPlainText()
+                                                                  : TextOf(w).remove(u'&');
+    SCOPED_TRACE(w->objectName().toStdString() + " " + text.toStdString());
+    std::set<QString> drawn = FilesDrawing(w->font(), InFormsOfTheFace(w->font(), text));
+    std::string names;
+    for (const QString& f : drawn) names += f.toStdString() + " ";
+    EXPECT_EQ(drawn, files) << "drawn from " << names;
+  }
 }
 
 TEST_F(RenderTest, EveryCheckBoxShowsItsWholeSquare) {
@@ -656,8 +749,10 @@ TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
 }  // namespace
 }  // namespace glyphmint::test
 
-// The font set and the scale are the platform's before the application starts: the font
-// set's fontconfig file, which names its fonts and no other of the machine, and Qt's scale.
+// The font set, the scale and the locale are the platform's before the application starts:
+// the font set's fontconfig file, which names its fonts and no other of the machine, Qt's scale
+// and the locale, whose language decides the names under which the fonts' families are listed.
+// A locale that the machine lacks is looked for among those the build made (LOCPATH).
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -667,6 +762,15 @@ int main(int argc, char** argv) {
       qputenv("FONTCONFIG_FILE", GLYPHMINT_TEST_FONTS_DIR "/" + glyphmint::test::fontSetName + ".conf");
     } else if (arg.startsWith("--scale=")) {
       qputenv("QT_SCALE_FACTOR", arg.mid(8));
+    } else if (arg.startsWith("--locale=")) {
+      glyphmint::test::localeName = arg.mid(9);
+      qunsetenv("LC_ALL");
+      qunsetenv("LANGUAGE");
+      qputenv("LANG", glyphmint::test::localeName);
+      if (std::setlocale(LC_ALL, "") == nullptr) {
+        qputenv("LOCPATH", GLYPHMINT_TEST_LOCALES_DIR);
+        glyphmint::test::localeMissing = std::setlocale(LC_ALL, "") == nullptr;
+      }
     }
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -46,6 +47,18 @@ QRect WholePixels(const QRect& r, qreal ratio) {
 
 int Difference(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The contrast of two colours as WCAG 2.1 measures it: 1 for the same, 21 for black on white.
+double Contrast(QRgb a, QRgb b) {
+  auto luminance = [](QRgb c) {
+    auto linear = [](int v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
 }
 
 // The colour most pixels of the area's outline have: the ground that text is drawn on (its
@@ -357,9 +370,9 @@ QRect PixelsInWindow(QWidget* w, qreal ratio) {
 // How many places along the middle of one edge of the control (from 40 to 80 hundredths of its
 // length, clear of rounded corners and of what stands across an edge) show no frame: no pixel
 // of the edge's outer band, as deep as two logical pixels, that stands out from both the
-// window's ground and the control's inside.
+// window's ground and the control's inside, with at least the given contrast against the ground.
 int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb ground, QRgb inside,
-                       qreal ratio) {
+                       qreal ratio, double contrast = 1) {
   const bool across = edge == Qt::TopEdge || edge == Qt::BottomEdge;
   const int length = across ? px.width() : px.height();
   const int depth = qCeil(2 * ratio) + 1;
@@ -373,6 +386,11 @@ int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb
                                                  : QPoint(px.right() - in, px.top() + along);
       const QRgb pixel = image.pixel(at);
       framed = Difference(pixel, ground) > 20 && Difference(pixel, inside) > 20;
+      // The outermost pixel that stands out is the edge: it has the contrast, or none has.
+      if (framed && Contrast(pixel, ground) < contrast) {
+        framed = false;
+        break;
+      }
     }
     missing += framed ? 0 : 1;
   }
@@ -569,12 +587,26 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   EXPECT_EQ(shown, behind);
 }
 
-// A desktop's palette: the light one of the style, a dark one as dark desktop themes have, or
-// a high-contrast one, white on black.
-enum class Look { kLight, kDark, kWhiteOnBlack };
+// A desktop's palette: the light one of the style, a dark one as dark desktop themes have, the
+// palettes of qt6ct's dark scheme ("darker") and of Adwaita's dark style, or a high-contrast
+// one, white on black.
+enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack };
 
 QPalette DesktopPalette(Look look) {
   if (look == Look::kLight) return QApplication::style()->standardPalette();
+  if (look == Look::kQt6ctDark || look == Look::kAdwaitaDark) {
+    const bool qt6ct = look == Look::kQt6ctDark;
+    QPalette palette(qt6ct ? QColor(0xffffff) : QColor(0xeeeeec), qt6ct ? QColor(0x424245) : QColor(0x373737),
+                     qt6ct ? QColor(0x979797) : QColor(0x515151), qt6ct ? QColor(0x302f2e) : QColor(0x1e1e1e),
+                     qt6ct ? QColor(0x4a4947) : QColor(0x2a2a2a), qt6ct ? QColor(0xffffff) : QColor(0xeeeeec),
+                     QColor(0xffffff), qt6ct ? QColor(0x3d3d3d) : QColor(0x2d2d2d),
+                     qt6ct ? QColor(0x222020) : QColor(0x353535));
+    palette.setColor(QPalette::Midlight, qt6ct ? QColor(0x5e5c5b) : QColor(0x444444));
+    palette.setColor(QPalette::ButtonText, qt6ct ? QColor(0xffffff) : QColor(0xeeeeec));
+    palette.setColor(QPalette::Highlight, qt6ct ? QColor(0x12608a) : QColor(0x15539e));
+    palette.setColor(QPalette::HighlightedText, qt6ct ? QColor(0xf9f9f9) : QColor(0xffffff));
+    return palette;
+  }
   if (look == Look::kWhiteOnBlack) {
     QPalette palette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white, Qt::black,
                      Qt::black);
@@ -595,7 +627,11 @@ QPalette DesktopPalette(Look look) {
 }
 
 void PrintTo(Look look, std::ostream* os) {
-  *os << (look == Look::kLight ? "light" : look == Look::kDark ? "dark" : "white on black");
+  *os << (look == Look::kLight         ? "light"
+          : look == Look::kDark        ? "dark"
+          : look == Look::kQt6ctDark   ? "qt6ct dark"
+          : look == Look::kAdwaitaDark ? "Adwaita dark"
+                                       : "white on black");
 }
 
 class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<Look> {
@@ -695,7 +731,10 @@ TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
     const QRgb inside = Ground(image, px.adjusted(depth, depth, -depth, -depth));
     for (const auto& [edge, name] : {std::pair{Qt::TopEdge, "top"}, std::pair{Qt::RightEdge, "right"},
                                      std::pair{Qt::BottomEdge, "bottom"}, std::pair{Qt::LeftEdge, "left"}}) {
-      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in the " << name << " edge";
+      // The window's own frames stand 3:1 against the window; Fusion's outlines only show.
+      const bool own = w == window->txtResult || w == window->frameMarks;
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio, own ? 3.0 : 1.0), 0)
+          << "gaps in the " << name << " edge";
     }
   }
 }
@@ -724,17 +763,118 @@ TEST_P(RenderWithPaletteTest, EveryPlaceToFillInShowsItsEdges) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(image.rect().contains(px));
     for (Qt::Edge edge : {Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge, Qt::LeftEdge}) {
-      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in edge " << edge;
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio, 3.0), 0) << "gaps in edge " << edge;
     }
   }
 }
 
+// The focus shown on a control: the pixels of its place in its window that stand at least 3:1
+// against the window once it has the focus, where they changed when it took the focus or were
+// such already (a frame over the caption's ink in the ink's colour). Its ring is the outermost
+// rectangle within the changed ones' bounding box whose four sides are made of them along their
+// middle, most of it changed (a style may also change an outline around it that is not whole at
+// 3:1), with the least contrast of its pixels.
+struct FocusRing {
+  QRect box;
+  double contrast = 21;
+};
+
+FocusRing FocusShownOn(const QImage& before, const QImage& after, const QRect& place, QRgb ground) {
+  std::set<std::pair<int, int>> shown;
+  int changed = 0;
+  QRect box;
+  for (int y = place.top(); y <= place.bottom(); ++y) {
+    for (int x = place.left(); x <= place.right(); ++x) {
+      const QRgb pixel = after.pixel(x, y);
+      if (Contrast(pixel, ground) < 3) continue;
+      shown.insert({x, y});
+      if (pixel != before.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  auto count = [&](int x, int y) {
+    if (after.pixel(x, y) != before.pixel(x, y)) ++changed;
+  };
+  // Whether a side, from one end to the other, is made of shown pixels along its middle.
+  auto whole = [&](QPoint from, QPoint to) {
+    const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+    const int length = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    for (int i = length / 5; i <= length - length / 5; ++i) {
+      const QPoint p = from + step * i;
+      if (shown.count({p.x(), p.y()}) == 0) return false;
+    }
+    return true;
+  };
+  while (box.width() >= 4 && box.height() >= 4) {
+    const bool top = whole(box.topLeft(), box.topRight());
+    const bool bottom = whole(box.bottomLeft(), box.bottomRight());
+    const bool left = whole(box.topLeft(), box.bottomLeft());
+    const bool right = whole(box.topRight(), box.bottomRight());
+    if (top && bottom && left && right) {
+      FocusRing ring{box};
+      for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y : {box.top(), box.bottom()}) {
+          count(x, y);
+          if (shown.count({x, y}) != 0) ring.contrast = std::min(ring.contrast, Contrast(after.pixel(x, y), ground));
+        }
+      }
+      for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x : {box.left(), box.right()}) {
+          count(x, y);
+          if (shown.count({x, y}) != 0) ring.contrast = std::min(ring.contrast, Contrast(after.pixel(x, y), ground));
+        }
+      }
+      if (changed * 2 < 2 * (box.width() + box.height())) return {};
+      return ring;
+    }
+    box.adjust(left ? 0 : 1, top ? 0 : 1, right ? 0 : -1, bottom ? 0 : -1);
+  }
+  return {};
+}
+
+TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
+  std::vector<QWidget*> controls = {window->chkU,      window->chkL,      window->chkN,      window->chkM,
+                                    window->txtLength, window->txtResult, window->cmdCreate, window->cmdCopy,
+                                    window->cmdSave,   window->cmdExit,   window->cmdAbout};
+  for (SwitchCheckBox* b : window->chkMD) controls.push_back(b);
+  frmAbout* about = window->LoadAboutBox();
+  controls.insert(controls.end(), {about->cmdOK, about->picIcon});
+  for (QWidget* w : controls) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    ASSERT_NE(w->focusPolicy() & Qt::TabFocus, 0) << "takes no focus";
+    QWidget* top = w->window();
+    if (top == about) {
+      about->show();
+      about->activateWindow();
+      QApplication::processEvents();
+    } else {
+      about->hide();
+      window->activateWindow();
+      QApplication::processEvents();
+    }
+    // Away to another control of its window, and back.
+    QWidget* other = w == window->chkU ? static_cast<QWidget*>(window->cmdAbout)
+                     : top == about   ? (w == about->cmdOK ? static_cast<QWidget*>(about->picIcon) : static_cast<QWidget*>(about->cmdOK))
+                                      : static_cast<QWidget*>(window->chkU);
+    FocusOn(other);
+    const QImage before = Grab(top);
+    FocusOn(w);
+    const QImage after = Grab(top);
+    const QRect place = InPixels(QRect(w->mapTo(top, QPoint(0, 0)), w->size()), ratio) & after.rect();
+    const FocusRing ring = FocusShownOn(before, after, place, top->palette().color(QPalette::Window).rgb());
+    EXPECT_FALSE(ring.box.isEmpty()) << "no whole frame at 3:1 shows the focus";
+    EXPECT_GE(ring.contrast, 3.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, RenderWithPaletteTest,
-                         ::testing::Values(Look::kLight, Look::kDark, Look::kWhiteOnBlack),
+                         ::testing::Values(Look::kLight, Look::kDark, Look::kQt6ctDark, Look::kAdwaitaDark,
+                                           Look::kWhiteOnBlack),
                          [](const ::testing::TestParamInfo<Look>& look) {
-                           return look.param == Look::kLight  ? "light"
-                                  : look.param == Look::kDark ? "dark"
-                                                              : "whiteonblack";
+                           return look.param == Look::kLight         ? "light"
+                                  : look.param == Look::kDark        ? "dark"
+                                  : look.param == Look::kQt6ctDark   ? "qt6ctdark"
+                                  : look.param == Look::kAdwaitaDark ? "adwaitadark"
+                                                                     : "whiteonblack";
                          });
 
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
@@ -16,9 +17,10 @@
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "files/Folders.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
@@ -41,11 +43,8 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                              .arg(glyphmint::kVersionMajor)
-                                              .arg(glyphmint::kVersionMinor)
-                                              .arg(glyphmint::kVersionRevision));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));
 
   // Until here a signal ends the start as it would have ended it a moment earlier, for
   // nothing has been made yet; from here on a polite end takes the same way out as any
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
-  glyphmint::CreateFolderOf(glyphmint::IniFilePath);
+  glyphmint::MakeFolders(QFileInfo(glyphmint::IniFilePath).absolutePath(), 0700);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
   const QPointer<glyphmint::frmMain> window = glyphmint::OpenMainWindow();

@@ -108,9 +108,9 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
   // Any other state text leaves state and place as they are.
 }
 
-SavedPlace LoadSettings(SettingsWindow& window) {
+SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls) {
   // One read of the file, whatever the number of keys.
-  const QByteArray file = ReadIniFile(IniFilePath);
+  const QByteArray file = ReadIniFile(IniFilePath, calls);
   const auto Read = [&file](Key key) { return IniValue(file, UserName, Name(key)); };
 
   const SavedPlace place{Read(Key::Window), ReadPlace(Read(Key::Top)), ReadPlace(Read(Key::Left))};
@@ -137,7 +137,7 @@ SavedPlace LoadSettings(SettingsWindow& window) {
   return place;
 }
 
-void SaveSettings(const SettingsWindow& window) {
+void SaveSettings(const SettingsWindow& window, FileCalls& calls) {
   // The keys in their order, written at the end in one go.
   IniPairs pairs;
   const auto Write = [&pairs](Key key, const QString& value) { pairs.emplace_back(Name(key), value); };
@@ -167,7 +167,7 @@ void SaveSettings(const SettingsWindow& window) {
   Write(Key::Mark, marks);
 
   // The status is not looked at: a failed write only means that this run's settings are lost.
-  WriteIniStrings(IniFilePath, UserName, pairs);
+  WriteIniStrings(IniFilePath, UserName, pairs, calls);
 }
 
 }  // namespace glyphmint

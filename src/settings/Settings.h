@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "files/FileCalls.h"
 #include "settings/SettingsWindow.h"
 
 namespace glyphmint {
@@ -25,7 +26,7 @@ struct SavedPlace {
 // key leaves its part of the window as it is, except the place (centred) and the length ("8").
 // Returns the state and place as read, for a window that must be placed again once its
 // frame is known.
-SavedPlace LoadSettings(SettingsWindow& window);
+SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
 // Gives the window its state and place from the saved ones: the place is checked against and
 // centred in the work area, and centred too when its title bar would lie on no screen.
@@ -33,6 +34,6 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved);
 
 // Writes the window's state (and its place when in the normal state and the platform tells
 // it), the length text and the switches to the settings file. Failures are not reported.
-void SaveSettings(const SettingsWindow& window);
+void SaveSettings(const SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
 }  // namespace glyphmint

@@ -76,8 +76,7 @@ frmAbout::frmAbout(frmMain* owner)
 void frmAbout::Form_Load() {
   const QString title = QString::fromUtf8(kAppTitle);
   setWindowTitle(title + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
-  lblVersion->setText(
-      QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+  lblVersion->setText(QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::fromLatin1(kVersion));
   lblTitle->setText(title);
   // A screen reader names the picture as the box names the program.
   picIcon->setAccessibleName(title);

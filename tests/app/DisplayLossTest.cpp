@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "ProgramFixture.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 
 namespace glyphmint::test {
 namespace {

@@ -413,6 +413,31 @@ class SlowClients {
 
 class GuardFolders : public StartTest, public ::testing::WithParamInterface<GuardCase> {};
 
+struct UserFolders {
+  QString runtime;
+  QString cache;
+  QString home;
+};
+
+// The program started as kOtherUser through setpriv, on the offscreen platform, in folders
+// that user owns.
+std::unique_ptr<QProcess> StartAsOtherUser(const QString& setpriv, const QString& program, const UserFolders& folders,
+                                           const QString& workFolder) {
+  auto process = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", folders.runtime);
+  env.insert("XDG_CACHE_HOME", folders.cache);
+  env.insert("HOME", folders.home);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process->setProcessEnvironment(env);
+  process->setWorkingDirectory(workFolder);
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                           QStringLiteral("--clear-groups"), program});
+  EXPECT_TRUE(process->waitForStarted());
+  return process;
+}
+
 TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
@@ -586,19 +611,7 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
   const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
   if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
   const auto startAsOtherUser = [&] {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("XDG_CACHE_HOME", cache_.path());
-    env.insert("HOME", home_.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(programDir_.path());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
-                             QStringLiteral("--clear-groups"), program});
-    EXPECT_TRUE(process->waitForStarted());
-    return process;
+    return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
   };
   const QString folder = cache_.filePath(OwnName());
 
@@ -619,6 +632,41 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
   EXPECT_EQ(info.st_uid, kOtherUser);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  Stop(*first);
+}
+
+// Only the instance's own user is heard: a request from another user's process (here root's,
+// which may reach any folder) is closed unanswered, while the user's own next start still
+// hands over.
+TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the instance as another user";
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+  const QString program = CopyProgram();
+  for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
+  const auto startAsOtherUser = [&] {
+    return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
+  };
+  auto first = startAsOtherUser();
+  const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kProcessTimeoutMs)) << "the instance does not listen";
+
+  const int fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName());
+  ASSERT_GE(fd, 0) << "the instance's socket takes no connection";
+  ASSERT_EQ(::send(fd, "raise\n", 6, MSG_NOSIGNAL), 6);
+  pollfd in{fd, POLLIN, 0};
+  char answer[16] = {};
+  const ssize_t got = ::poll(&in, 1, kProcessTimeoutMs) > 0 ? ::read(fd, answer, sizeof answer) : -1;
+  ::close(fd);
+  EXPECT_LE(got, 0) << "another user's request was answered: " << answer;
+
+  auto second = startAsOtherUser();
+  ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
+  EXPECT_EQ(second->exitCode(), 0) << "the user's own start could not hand over";
+  EXPECT_EQ(first->state(), QProcess::Running);
   Stop(*first);
 }
 

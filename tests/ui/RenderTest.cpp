@@ -879,7 +879,10 @@ TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
     const QImage before = Grab(top);
     FocusOn(w);
     const QImage after = Grab(top);
-    const QRect place = InPixels(QRect(w->mapTo(top, QPoint(0, 0)), w->size()), ratio) & after.rect();
+    // A pixel wider on each side: where the control's place falls between pixels its edges may
+    // round to the pixel beyond.
+    const QRect place =
+        InPixels(QRect(w->mapTo(top, QPoint(0, 0)), w->size()), ratio).adjusted(-1, -1, 1, 1) & after.rect();
     const FocusRing ring = FocusShownOn(before, after, place, top->palette().color(QPalette::Window).rgb());
     EXPECT_FALSE(ring.box.isEmpty()) << "no whole frame at 3:1 shows the focus";
     EXPECT_GE(ring.contrast, 3.0);

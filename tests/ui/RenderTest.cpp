@@ -424,6 +424,29 @@ TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
   }
 }
 
+TEST_F(RenderTest, ResultBoxShowsItsSelectionOnlyWhileItHasTheFocus) {
+  ResultBox* result = window->txtResult;
+  auto highlighted = [&] {
+    const QImage image = Grab(result);
+    int pixels = 0;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      const QRgb highlight = result->palette().color(group, QPalette::Highlight).rgb();
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) pixels += Difference(image.pixel(x, y), highlight) <= 8 ? 1 : 0;
+      }
+    }
+    return pixels;
+  };
+  for (QWidget* other : std::initializer_list<QWidget*>{window->cmdCopy, window->chkMD[0], window->txtLength}) {
+    SCOPED_TRACE(other->objectName().toStdString());
+    FocusOn(result);
+    EXPECT_EQ(result->textCursor().selectedText(), result->Text()) << "not selected whole on focus";
+    EXPECT_GT(highlighted(), 0) << "no selection shows with the focus";
+    FocusOn(other);
+    EXPECT_EQ(highlighted(), 0) << "the selection shows without the focus";
+  }
+}
+
 // The pixels of the result box that its text inks at least the given part as strongly as its
 // text colour does.
 std::set<std::pair<int, int>> ResultInk(ResultBox* result, const QString& text, qreal ratio, double part = 0.5) {

@@ -1,7 +1,5 @@
 #include "app/ExitSteps.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <utility>
 
@@ -15,8 +13,7 @@ ExitSteps* g_steps = nullptr;
 void RunSteps() {
   if (g_steps == nullptr) return;
   if (g_steps->unloadWindow) g_steps->unloadWindow();
-  if (!g_steps->socketPath.isEmpty()) ::unlink(g_steps->socketPath.constData());
-  if (!g_steps->lockPath.isEmpty()) ::unlink(g_steps->lockPath.constData());
+  if (g_steps->removeInstanceFiles) g_steps->removeInstanceFiles();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <functional>
 
 namespace glyphmint {
@@ -13,9 +12,8 @@ struct ExitSteps {
   // First the window's unload, which writes the settings: a next start that finds no running
   // instance then reads this one's settings, not the ones before them.
   std::function<void()> unloadWindow;
-  // Then the instance's socket and lock (empty for none).
-  QByteArray socketPath;
-  QByteArray lockPath;
+  // Then the instance's socket and lock (InstanceGuard::RemoveOwnFiles).
+  std::function<void()> removeInstanceFiles;
 };
 
 // Holds the steps for the handler while it lives; its end (main's own return, after which

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -77,8 +76,7 @@ int main(int argc, char** argv) {
   // server breaks: neither the window's unload nor the guard's destructor would run.
   const glyphmint::RunAtExit exitSteps({
       .unloadWindow = [window] { if (window) window->UnloadAtProcessExit(); },
-      .socketPath = QFile::encodeName(guard.ServerPath()),
-      .lockPath = QFile::encodeName(guard.LockPath()),
+      .removeInstanceFiles = [&guard] { guard.RemoveOwnFiles(); },
   });
   return QApplication::exec();
 }

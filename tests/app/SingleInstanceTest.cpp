@@ -350,6 +350,7 @@ struct GuardSetUp {
 struct GuardCase {
   const char* name;
   void (*make)(GuardSetUp& s);
+  bool givesFilesAway = false;  // makes files of another user, which only root may do
 };
 
 void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
@@ -362,6 +363,9 @@ QString MakeFolder(const QString& path, mode_t mode, uid_t owner) {
 }
 
 constexpr uid_t kOtherUser = 65534;
+
+// Only root may give a file to another user.
+bool MayGiveFilesAway() { return ::geteuid() == 0; }
 
 QString OwnName() { return QStringLiteral("Glyphmint-runtime-") + QSysInfo::machineHostName(); }
 
@@ -414,6 +418,9 @@ class SlowClients {
 class GuardFolders : public StartTest, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
+  if (GetParam().givesFilesAway && !MayGiveFilesAway()) {
+    GTEST_SKIP() << "gives folders to another user: needs root";
+  }
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
   GuardSetUp s;
@@ -423,10 +430,13 @@ TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
   s.workDir = workDir_.path();
   s.socketFolder = cache_.filePath(OwnName());
   s.untouched << workDir_.path();
-  // Qt's own stand-ins for a missing runtime folder, taken by another user beforehand.
+  // Qt's own stand-ins for a missing runtime folder, taken by another user beforehand where
+  // root runs the test; otherwise a program that took Qt's stand-in would listen in it.
   s.env.insert("TMPDIR", base.path());
-  MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
-  MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
+  if (MayGiveFilesAway()) {
+    MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
+    MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
+  }
   GetParam().make(s);
   std::vector<QStringList> before;
   for (const QString& folder : s.untouched) before.push_back(Entries(folder));
@@ -467,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](GuardSetUp& s) {
                     s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 0700, kOtherUser);
                     s.untouched << s.runtime;
-                  }},
+                  },
+                  true},
         GuardCase{"RuntimeFolderOpenToEveryone",
                   [](GuardSetUp& s) {
                     s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 01777, ::geteuid());
@@ -504,7 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                     ASSERT_EQ(::fchown(file.handle(), kOtherUser, kOtherUser), 0);
                     s.socketFolder = s.cache + u'/' + NameInSequence(3);
-                  }},
+                  },
+                  true},
         // Names taken everywhere in the cache folder: the home folder's takes over.
         GuardCase{"EveryNameTakenInASharedCacheFolder",
                   [](GuardSetUp& s) {
@@ -513,7 +525,8 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 1; i <= 8; ++i) MakeFolder(s.cache + u'/' + NameInSequence(i), 0700, kOtherUser);
                     s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
-                  }},
+                  },
+                  true},
         // Another user could move away whatever is made in a cache folder of theirs.
         GuardCase{"CacheFolderOfAnotherUser",
                   [](GuardSetUp& s) {
@@ -523,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
                     s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
                     s.untouched << theirs;
-                  }},
+                  },
+                  true},
         // ... and is still taken where there is no other (root with the home of another user).
         GuardCase{"EveryCacheFolderOfAnotherUser",
                   [](GuardSetUp& s) {
@@ -532,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
                     s.env.insert("XDG_CACHE_HOME", theirs);
                     s.env.insert("HOME", theirs);
                     s.socketFolder = theirs + u'/' + OwnName();
-                  }},
+                  },
+                  true},
         GuardCase{"CacheFolderWritableByOthersWithoutStickyBit",
                   [](GuardSetUp& s) {
                     s.runtime.clear();
@@ -574,50 +589,61 @@ INSTANTIATE_TEST_SUITE_P(
 // A runtime folder of the user's own where no lock can be made (here one the user may not write
 // to; a full or inode-less file system alike): the lock goes to the cache folder's private
 // folder, so that two starts still make one window. Run as an ordinary user, whom the folder's
-// mode binds.
+// mode binds: root gives the folders to another user and starts the program as that user.
 TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
   const QString program = CopyProgram();
-  for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+  const bool asOtherUser = MayGiveFilesAway();
+  const uid_t user = asOtherUser ? kOtherUser : ::geteuid();
+  QString setpriv;
+  if (asOtherUser) {
+    setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   }
-  ASSERT_EQ(::chown(QFile::encodeName(program).constData(), kOtherUser, kOtherUser), 0);
-  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(runtime_.path()).constData(), 0500), 0);
-  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-  if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
-  const auto startAsOtherUser = [&] {
+  const auto startAsUser = [&] {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     env.insert("XDG_CACHE_HOME", cache_.path());
     env.insert("HOME", home_.path());
+    // Qt takes $TMPDIR/runtime-USER in place of a runtime folder it cannot use.
+    env.insert("TMPDIR", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(programDir_.path());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
-                             QStringLiteral("--clear-groups"), program});
+    if (asOtherUser) {
+      process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                               QStringLiteral("--clear-groups"), program});
+    } else {
+      process->start(program, QStringList());
+    }
     EXPECT_TRUE(process->waitForStarted());
     return process;
   };
   const QString folder = cache_.filePath(OwnName());
 
-  auto first = startAsOtherUser();
+  auto first = startAsUser();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser)); },
+      [&] { return QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.socket").arg(user)); },
       kProcessTimeoutMs))
       << "the instance listens nowhere in the cache folder";
-  auto second = startAsOtherUser();
+  auto second = startAsUser();
   ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over";
   EXPECT_EQ(first->state(), QProcess::Running);
-  EXPECT_TRUE(QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.lock").arg(kOtherUser)));
+  EXPECT_TRUE(QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.lock").arg(user)));
   EXPECT_EQ(Entries(runtime_.path()), QStringList());
 
   struct stat info {};
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
-  EXPECT_EQ(info.st_uid, kOtherUser);
+  EXPECT_EQ(info.st_uid, user);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   Stop(*first);
 }

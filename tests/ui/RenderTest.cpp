@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "support/TestProcessFolder.h"
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
 #include "ui/TwipsRect.h"
@@ -670,6 +671,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const glyphmint::test::TestProcessFolder own(argv[0]);
+  if (!own.isValid()) return 1;
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

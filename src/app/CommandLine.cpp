@@ -11,10 +11,7 @@ namespace glyphmint {
 
 namespace {
 
-std::string VersionText() {
-  return std::string(kAppTitle) + ' ' + std::to_string(kVersionMajor) + '.' + std::to_string(kVersionMinor) +
-         '.' + std::to_string(kVersionRevision) + '\n';
-}
+std::string VersionText() { return std::string(kAppTitle) + ' ' + kVersion + '\n'; }
 
 std::string HelpText() {
   return "Usage: glyphmint [--help | --version]\n"

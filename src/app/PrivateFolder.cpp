@@ -12,6 +12,8 @@
 
 #include "app/XdgFolders.h"
 #include "core/AppInfo.h"
+#include "files/FileCalls.h"
+#include "files/Folders.h"
 
 namespace glyphmint {
 
@@ -73,7 +75,7 @@ PrivateFolder::PrivateFolder(int fd, QString path) : fd_(fd), path_(std::move(pa
   const QString viaFd = QStringLiteral("/proc/self/fd/%1").arg(fd_);
   struct stat direct {}, reached {};
   const bool sameFolder = ::fstat(fd_, &direct) == 0 && ::stat(QFile::encodeName(viaFd).constData(), &reached) == 0 &&
-                          direct.st_dev == reached.st_dev && direct.st_ino == reached.st_ino;
+                          SameFile(direct, reached);
   reached_ = sameFolder ? viaFd : path_;
 }
 
@@ -106,7 +108,7 @@ PrivateFolder PrivateFolder::InCache(bool make) {
   // a guard that can be tricked beats none.
   for (const bool safe : {true, false}) {
     for (const QString& parent : CacheParents()) {
-      if (make) ::mkdir(QFile::encodeName(parent).constData(), 0700);
+      if (make) MakeFolders(parent, 0700);
       if (OnlyTheUsersToChange(parent) != safe) continue;
       const QStringList names = NamesIn(parent);
       // A folder made by an earlier start comes first, wherever it stands in the sequence, so
@@ -118,7 +120,7 @@ PrivateFolder PrivateFolder::InCache(bool make) {
       if (!make) continue;
       for (const QString& path : names) {
         // Made now, or by a start at the same moment: either way the user's own is taken.
-        ::mkdir(QFile::encodeName(path).constData(), 0700);
+        MakeFolders(path, 0700);
         PrivateFolder folder = Open(path, true);
         if (folder.IsValid()) return folder;
       }

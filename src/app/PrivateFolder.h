@@ -20,15 +20,12 @@ class PrivateFolder {
   // The folder at the absolute path when it is one of this kind; otherwise none.
   static PrivateFolder Open(const QString& path);
 
-  // This machine's folder in the user's cache folder (the cache folder may be shared by several
-  // machines, a home folder on the network): the first of a fixed sequence of names,
-  // "Glyphmint-runtime-HOST" and then "Glyphmint-runtime-HOST-2" to "-8", that is a folder of
-  // the user's own, in CacheHome(), or, should none be usable there, in the home folder's
-  // ".cache". A cache folder where somebody else could move the folder away (it or a folder
-  // above it belongs to another user, or may be written by others without the sticky bit) is
-  // passed over while another is usable. One of the user's own that others may enter is closed to them. With make, when no
-  // name is one yet, the first name that the user can make is made; so every start settles on
-  // the same folder even where somebody else has taken names of the sequence.
+  // This machine's folder in the user's cache folder, which several machines may share (a home
+  // folder on the network): the first of a fixed sequence of names ("Glyphmint-runtime-HOST",
+  // then "-2" to "-8") that is one of this kind, in CacheHome() or else in ~/.cache. A fixed
+  // sequence, so that every start settles on the same folder even where somebody else has
+  // taken some of its names; a cache folder where somebody else could move the folder away is
+  // used only when no other will do. With make, the first name the user can make is made.
   static PrivateFolder InCache(bool make);
 
   // The folder for the regular file name: the runtime folder (RuntimeFolder()) when it is one of

@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,15 +10,17 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLockFile>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "app/Activation.h"
+#include "app/XdgFolders.h"
 #include "core/AppInfo.h"
 
 namespace glyphmint {
@@ -30,7 +34,8 @@ constexpr int kAcceptsPerTurn = 32;
 // How long the listener rests when the process has no descriptor left to accept with.
 constexpr int kNoDescriptorPauseMs = 200;
 // How long a later start keeps trying to reach an instance whose lock it finds taken: the lock is taken before the
-// server listens, so a start at the same moment may find nobody listening yet; and a hanging client may push it out.
+// server listens, so a start at the same moment may find nobody listening yet; a hanging client may push it out; and
+// an instance whose socket was removed makes it again a moment later.
 constexpr int kReachTimeoutMs = 3000;
 constexpr int kRetryPauseMs = 50;
 constexpr int kConnectTimeoutMs = 1000;
@@ -49,6 +54,35 @@ bool AddressOf(const QString& path, sockaddr_un& address) {
   if (bytes.isEmpty() || static_cast<std::size_t>(bytes.size()) >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return true;
+}
+
+// Which file a name led to when it was made: a name that leads elsewhere now is no longer this process's.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// What stands at path itself (a link is not followed); nothing when nothing does.
+std::optional<FileId> IdAt(const QByteArray& path) {
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) return std::nullopt;
+  return IdOf(info);
+}
+
+// Removes a socket file at address that nobody listens on any more (its instance has ended); one that somebody
+// still listens on, and anything that is no socket, stays.
+void RemoveDeadSocket(const sockaddr_un& address) {
+  struct stat info {};
+  if (::lstat(address.sun_path, &info) != 0 || !S_ISSOCK(info.st_mode)) return;
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return;
+  const bool dead = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                    errno == ECONNREFUSED;
+  ::close(probe);
+  if (dead) ::unlink(address.sun_path);
 }
 
 }  // namespace
@@ -102,73 +136,142 @@ class InstanceGuard::Client final : public QObject {
   QByteArray got_;
 };
 
-InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent)
-    : QObject(parent), ids_(std::move(ids)), lockFolder_(PrivateFolder::ForFile(LockName())) {}
+// A folder where the instance keeps a lock and a socket, and what it made there.
+struct InstanceGuard::Place {
+  explicit Place(PrivateFolder f) : folder(std::move(f)) {}
+
+  QByteArray Reached(const QString& name) const { return QFile::encodeName(folder.ReachedPathOf(name)); }
+  // Whether name still leads to the file id.
+  bool Leads(const QString& name, FileId id) const { return IdAt(Reached(name)) == id; }
+
+  enum class Lock { kTaken, kHeld, kImpossible };
+  // Opens the lock file (made with flags O_CREAT, or O_CREAT | O_EXCL to make only a new one) and locks it.
+  Lock TakeLock(int flags) {
+    const QByteArray path = Reached(LockName());
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0600);
+    if (fd < 0) return errno == EEXIST ? Lock::kHeld : Lock::kImpossible;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return Lock::kImpossible;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      return held ? Lock::kHeld : Lock::kImpossible;
+    }
+    // The holder before removes its file at its end, and may have done so between the open and the lock: a lock on a
+    // file that no name leads to keeps nobody out.
+    if (IdAt(path) != IdOf(info)) {
+      ::close(fd);
+      return Lock::kHeld;
+    }
+    lockFd = fd;
+    lockId = IdOf(info);
+    return Lock::kTaken;
+  }
+
+  // Removes the lock file while it is this process's own and the lock is still held, then gives the lock up.
+  void ReleaseLock() {
+    if (lockFd < 0) return;
+    if (Leads(LockName(), lockId)) ::unlink(Reached(LockName()).constData());
+    ::close(lockFd);
+    lockFd = -1;
+  }
+
+  void CloseServer() {
+    if (serverFd < 0) return;
+    delete notifier;
+    notifier = nullptr;
+    ::close(serverFd);
+    serverFd = -1;
+  }
+
+  PrivateFolder folder;
+  int lockFd = -1;
+  FileId lockId;
+  int serverFd = -1;
+  FileId socketId;
+  QSocketNotifier* notifier = nullptr;
+};
+
+InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent) : QObject(parent), ids_(std::move(ids)) {
+  PrivateFolder runtime = PrivateFolder::Open(RuntimeFolder());
+  const QString runtimePath = runtime.Path();
+  if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(LockName())) {
+    places_.push_back(std::make_unique<Place>(std::move(runtime)));
+  }
+  PrivateFolder cache = PrivateFolder::InCacheForFile(LockName());
+  if (cache.IsValid() && cache.Path() != runtimePath) places_.push_back(std::make_unique<Place>(std::move(cache)));
+}
 
 InstanceGuard::~InstanceGuard() {
   unfinished_.clear();  // the clients go with this object, unanswered
-  if (serverFd_ >= 0) {
-    ::close(serverFd_);
-    ::unlink(QFile::encodeName(socketFolder_->ReachedPathOf(SocketName())).constData());
-  }
-  lock_.reset();  // its path runs through the folder's descriptor
+  RemoveOwnFiles();
 }
 
-QString InstanceGuard::LockPath() const { return lockFolder_.PathOf(LockName()); }
+QString InstanceGuard::LockPath() const {
+  for (const auto& place : places_) {
+    if (place->lockFd >= 0) return place->folder.PathOf(LockName());
+  }
+  return places_.empty() ? QString() : places_.front()->folder.PathOf(LockName());
+}
 
-QString InstanceGuard::ServerPath() const { return serverFd_ >= 0 ? socketFolder_->PathOf(SocketName()) : QString(); }
+QString InstanceGuard::ServerPath() const {
+  for (const auto& place : places_) {
+    if (place->serverFd >= 0) return place->folder.PathOf(SocketName());
+  }
+  return {};
+}
+
+void InstanceGuard::RemoveOwnFiles() {
+  delete watcher_;
+  watcher_ = nullptr;
+  for (const auto& place : places_) {
+    if (place->serverFd >= 0 && place->Leads(SocketName(), place->socketId)) {
+      ::unlink(place->Reached(SocketName()).constData());
+    }
+    place->CloseServer();
+  }
+  for (const auto& place : places_) place->ReleaseLock();
+}
 
 bool InstanceGuard::TryBecomePrimary() {
   // Without a folder of the user's own there is nothing to check against; that is only ever the user's own set-up
   // (no home folder, or none that can be written), and running unguarded beats not running.
-  if (!lockFolder_.IsValid()) return true;
-  // The default stale time stays: a lock whose holder has died, or whose file is unreadable and old, is taken
-  // over; a live holder keeps a native lock on the file, which age alone never breaks.
-  lock_ = std::make_unique<QLockFile>(lockFolder_.ReachedPathOf(LockName()));
+  if (places_.empty()) return true;
   const QDeadlineTimer deadline(kReachTimeoutMs);
   for (;;) {
-    if (lock_->tryLock(0)) {
-      if (!Listen(lockFolder_)) {
-        cacheFolder_ = PrivateFolder::InCache(true);
-        if (cacheFolder_.IsValid() && cacheFolder_.Path() != lockFolder_.Path()) Listen(cacheFolder_);
-      }
-      return true;
-    }
-    if (lock_->error() != QLockFile::LockFailedError) {
-      // No lock can be made in this folder (no room or no inode left, no write access): the cache folder's private
-      // folder takes it, as for every start that meets the same folder; where that fails too, the start runs.
-      if (!MoveLockToCacheFolder()) return true;
-      continue;
-    }
     handedOver_ = AskRunningInstance();
-    if (handedOver_ || deadline.hasExpired()) return false;
+    if (handedOver_) return false;
+    if (LockEveryPlace()) break;
+    if (deadline.hasExpired()) return false;
     QThread::msleep(kRetryPauseMs);
   }
+  watcher_ = new QFileSystemWatcher(this);
+  for (const auto& place : places_) {
+    if (place->lockFd < 0) continue;
+    Listen(*place);
+    watcher_->addPath(place->folder.Path());
+  }
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &InstanceGuard::Repair);
+  return true;
 }
 
 void InstanceGuard::SetMainWindow(QWidget* window) { mainWindow_ = window; }
 
-bool InstanceGuard::MoveLockToCacheFolder() {
-  PrivateFolder cache = PrivateFolder::InCacheForFile(LockName());
-  if (!cache.IsValid() || cache.Path() == lockFolder_.Path()) return false;
-  lock_.reset();  // its path runs through the old folder's descriptor
-  lockFolder_ = std::move(cache);
-  lock_ = std::make_unique<QLockFile>(lockFolder_.ReachedPathOf(LockName()));
-  return true;
+bool InstanceGuard::AskRunningInstance() const {
+  for (const auto& place : places_) {
+    if (Ask(*place)) return true;
+  }
+  return false;
 }
 
-// Asks beside the lock, then in the cache folder, where the instance listens when it made no socket beside the lock.
-bool InstanceGuard::AskRunningInstance() {
-  if (Ask(lockFolder_)) return true;
-  if (!cacheFolder_.IsValid()) cacheFolder_ = PrivateFolder::InCache(false);
-  return cacheFolder_.IsValid() && cacheFolder_.Path() != lockFolder_.Path() && Ask(cacheFolder_);
-}
-
-// True once the running instance listening in folder has the request: it answered, or it took the request and has not
+// True once the running instance listening in place has the request: it answered, or it took the request and has not
 // answered yet. False when nobody listens there, or the request was dropped unread, so that it is worth asking again.
-bool InstanceGuard::Ask(const PrivateFolder& folder) const {
+bool InstanceGuard::Ask(const Place& place) const {
   sockaddr_un address;
-  if (!AddressOf(folder.ReachedPathOf(SocketName()), address)) return false;
+  if (!AddressOf(place.folder.ReachedPathOf(SocketName()), address)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   // A connect to a busy listener waits no longer than this.
@@ -190,31 +293,58 @@ bool InstanceGuard::Ask(const PrivateFolder& folder) const {
   return asked;
 }
 
-bool InstanceGuard::Listen(const PrivateFolder& folder) {
+bool InstanceGuard::LockEveryPlace() {
+  for (const auto& place : places_) {
+    // A place where no lock can be made (no room or no inode left, no write access) is left out; the others keep
+    // every start that shares one of them out.
+    if (place->TakeLock(O_CREAT) == Place::Lock::kHeld) {
+      for (const auto& taken : places_) taken->ReleaseLock();
+      return false;
+    }
+  }
+  return true;
+}
+
+void InstanceGuard::Listen(Place& place) {
   sockaddr_un address;
-  if (!AddressOf(folder.ReachedPathOf(SocketName()), address)) return false;
+  if (!AddressOf(place.folder.ReachedPathOf(SocketName()), address)) return;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  // Only the lock holder listens, so a socket file found here is a crashed instance's.
-  ::unlink(address.sun_path);
+  if (fd < 0) return;
+  RemoveDeadSocket(address);
   // The socket file is the user's alone (the folder is too).
   const mode_t mask = ::umask(0077);
   const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   ::umask(mask);
-  if (!bound || ::listen(fd, 16) != 0) {
+  struct stat info {};
+  if (!bound || ::listen(fd, 16) != 0 || ::lstat(address.sun_path, &info) != 0) {
     ::close(fd);
-    return false;
+    return;
   }
-  serverFd_ = fd;
-  socketFolder_ = &folder;
-  serverNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-  connect(serverNotifier_, &QSocketNotifier::activated, this, &InstanceGuard::AcceptClients);
-  return true;
+  place.serverFd = fd;
+  place.socketId = IdOf(info);
+  place.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(place.notifier, &QSocketNotifier::activated, this,
+          [this, fd, notifier = place.notifier] { AcceptClients(fd, notifier); });
 }
 
-void InstanceGuard::AcceptClients() {
+void InstanceGuard::Repair() {
+  for (const auto& place : places_) {
+    if (place->lockFd >= 0 && !place->Leads(LockName(), place->lockId)) {
+      // Made again where the name is free, so that a start at the same moment as another still meets it; the lock
+      // on the old file is kept until then.
+      const int old = place->lockFd;
+      if (place->TakeLock(O_CREAT | O_EXCL) == Place::Lock::kTaken) ::close(old);
+    }
+    if (place->serverFd >= 0 && !place->Leads(SocketName(), place->socketId)) {
+      place->CloseServer();
+      Listen(*place);
+    }
+  }
+}
+
+void InstanceGuard::AcceptClients(int serverFd, QSocketNotifier* notifier) {
   for (int i = 0; i < kAcceptsPerTurn; ++i) {
-    const int client = ::accept4(serverFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int client = ::accept4(serverFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client >= 0) {
       Serve(client);
       continue;
@@ -223,8 +353,8 @@ void InstanceGuard::AcceptClients() {
     if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
       // The connection stays queued and would wake the event loop again at once, for as long as no descriptor is
       // free: rest a moment instead of spinning.
-      serverNotifier_->setEnabled(false);
-      QTimer::singleShot(kNoDescriptorPauseMs, serverNotifier_, [n = serverNotifier_] { n->setEnabled(true); });
+      notifier->setEnabled(false);
+      QTimer::singleShot(kNoDescriptorPauseMs, notifier, [notifier] { notifier->setEnabled(true); });
     }
     return;
   }

@@ -5,27 +5,34 @@
 #include <QString>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "app/InstanceRequest.h"
 #include "app/PrivateFolder.h"
 
-class QLockFile;
+class QFileSystemWatcher;
 class QSocketNotifier;
 class QWidget;
 
 namespace glyphmint {
 
-// One running instance per user. The running instance holds a lock file in a private folder
-// (PrivateFolder) and listens on a local socket; both are named after the application title and
-// the user id. A later start finds the lock taken, asks the running instance over the socket
-// to bring its window forward (InstanceRequest), and ends.
+// One running instance per user. The running instance holds a lock file and listens on a local
+// socket in each of its places, private folders (PrivateFolder) of the user's own: the runtime
+// folder (RuntimeFolder()) when that is one where nothing but a regular file stands at the lock's
+// name, and this machine's private folder in the cache folder (PrivateFolder::InCacheForFile).
+// Lock and socket are named after the application title and the user id. A start asks at every
+// place, in that order, before it takes any lock, so it finds a running instance whose lock
+// file a cleaner has removed, or that made its files in a place this start would not have
+// chosen (one started with another runtime folder, or none, or while the runtime folder had no
+// room). It then takes the lock in every place; one that another process holds means an
+// instance is starting or cannot be reached yet, and the start asks again for a while. A start
+// that finds an instance asks it to bring its window forward (InstanceRequest) and ends.
 //
-// The lock's folder is the runtime folder (RuntimeFolder()) when that is a private folder
-// where nothing but a regular file stands at the lock's name, otherwise this machine's private
-// folder in the cache folder (PrivateFolder::ForFile), which also takes the lock when none can be
-// made in the runtime folder (no room, no write access). The socket lies beside the lock;
-// where it cannot be made there (its address does not fit, or binding is refused), in the cache
-// folder's private folder, and a later start asks at both places.
+// The lock is an flock(2) lock on the file, which the kernel gives up with its holder, so a lock
+// file left by a crash stands in nobody's way. An instance remembers the device and inode of
+// each file it made, and removes a file at the end only while that name still leads to it; when
+// a name no longer does (a cleaner removed the file), it makes the file again while the name is
+// free, so that a socket removed under it costs a later start no more than a moment.
 //
 // The socket is a plain Unix-domain stream socket watched through Qt's event loop, which keeps
 // Qt's network module (and the libraries it brings along) out of every start. Only the user's
@@ -40,8 +47,8 @@ class InstanceGuard : public QObject {
   // At most this many clients are unfinished at once.
   static constexpr int kMaxClients = 4;
 
-  // Chooses the lock's folder as the environment stands at the time of the call. ids are what
-  // this start passes on should another instance be running.
+  // Chooses the places as the environment stands at the time of the call. ids are what this
+  // start passes on should another instance be running.
   explicit InstanceGuard(ActivationIds ids = {}, QObject* parent = nullptr);
   ~InstanceGuard() override;
 
@@ -57,30 +64,36 @@ class InstanceGuard : public QObject {
   // The window brought forward on request while no modal window is open.
   void SetMainWindow(QWidget* window);
 
-  // The lock file's path; empty when no folder could be used.
+  // The lock file's path in the first place that holds one; empty when there is none.
   QString LockPath() const;
-  // The socket this process listens on; empty while it does not listen.
+  // The socket this process listens on in the first place where it listens; empty while it
+  // does not listen.
   QString ServerPath() const;
+
+  // Closes the sockets and removes the lock files and sockets that are still this process's
+  // own (those that a name still leads to); what another process made at their names stays.
+  // The destructor does it too; for an end that skips destructors (exit() from inside the
+  // event loop).
+  void RemoveOwnFiles();
 
  private:
   class Client;
+  struct Place;
 
-  // Takes the cache folder's private folder for the lock; false when there is no other.
-  bool MoveLockToCacheFolder();
-  bool AskRunningInstance();
-  bool Ask(const PrivateFolder& folder) const;
-  bool Listen(const PrivateFolder& folder);
-  void AcceptClients();
+  bool AskRunningInstance() const;
+  bool Ask(const Place& place) const;
+  // Takes the lock in every place; false when another process holds one (then none is kept).
+  bool LockEveryPlace();
+  void Listen(Place& place);
+  // Makes again what a name of this process's no longer leads to.
+  void Repair();
+  void AcceptClients(int serverFd, QSocketNotifier* notifier);
   void Serve(int fd);
   void Forget(Client* client);
 
   ActivationIds ids_;
-  PrivateFolder lockFolder_;
-  PrivateFolder cacheFolder_;  // a later start's second place to ask, or the server's stand-in
-  const PrivateFolder* socketFolder_ = nullptr;
-  std::unique_ptr<QLockFile> lock_;
-  int serverFd_ = -1;
-  QSocketNotifier* serverNotifier_ = nullptr;
+  std::vector<std::unique_ptr<Place>> places_;  // in the order they are asked
+  QFileSystemWatcher* watcher_ = nullptr;
   std::list<Client*> unfinished_;  // oldest first
   bool handedOver_ = false;
   QPointer<QWidget> mainWindow_;

@@ -2,42 +2,28 @@
 // then the windows.
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <QApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 #include "app/Activation.h"
 #include "app/CommandLine.h"
+#include "app/ExitSteps.h"
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "files/Folders.h"
 #include "settings/Settings.h"
+#include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
 #include "ui/Startup.h"
-
-namespace {
-
-// The running instance's lock and socket, while the event loop runs.
-QByteArray g_lockPath;
-QByteArray g_socketPath;
-
-// Qt ends the process with exit() from inside the event loop when the connection to the X
-// server breaks: the guard's destructor does not run, and the lock and socket would stay
-// behind.
-void RemoveInstanceFilesAtExit() {
-  if (!g_socketPath.isEmpty()) ::unlink(g_socketPath.constData());
-  if (!g_lockPath.isEmpty()) ::unlink(g_lockPath.constData());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   glyphmint::KeepStandardStreamsOpen();
@@ -56,11 +42,8 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   QApplication app(qtArgc, commandLine.qtArguments.data());
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphmint.Glyphmint"));  // the Wayland app id
-  QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                              .arg(glyphmint::kVersionMajor)
-                                              .arg(glyphmint::kVersionMinor)
-                                              .arg(glyphmint::kVersionRevision));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));
 
   // Until here a signal ends the start as it would have ended it a moment earlier, for
   // nothing has been made yet; from here on a polite end takes the same way out as any
@@ -84,15 +67,16 @@ int main(int argc, char** argv) {
 
   // Fixed before any window loads: the main window's load reads the settings.
   glyphmint::IniFilePath = glyphmint::IniFilePathFor(QCoreApplication::applicationFilePath());
-  glyphmint::CreateFolderOf(glyphmint::IniFilePath);
+  glyphmint::MakeFolders(QFileInfo(glyphmint::IniFilePath).absolutePath(), 0700);
   glyphmint::UserName = glyphmint::LoginNameOf(geteuid());
 
-  g_lockPath = QFile::encodeName(guard.LockPath());
-  g_socketPath = QFile::encodeName(guard.ServerPath());
-  std::atexit(RemoveInstanceFilesAtExit);
-  guard.SetMainWindow(glyphmint::OpenMainWindow());
-  const int status = QApplication::exec();
-  g_lockPath.clear();
-  g_socketPath.clear();
-  return status;
+  const QPointer<glyphmint::frmMain> window = glyphmint::OpenMainWindow();
+  guard.SetMainWindow(window);
+  // Qt ends the process with exit() from inside the event loop when the connection to the X
+  // server breaks: neither the window's unload nor the guard's destructor would run.
+  const glyphmint::RunAtExit exitSteps({
+      .unloadWindow = [window] { if (window) window->UnloadAtProcessExit(); },
+      .removeInstanceFiles = [&guard] { guard.RemoveOwnFiles(); },
+  });
+  return QApplication::exec();
 }

@@ -8,7 +8,8 @@
 
 #include <QFile>
 
-#include "passwordfile/AppendCalls.h"
+#include "passwordfile/OwnLine.h"
+#include "passwordfile/PipeSafeWrite.h"
 
 namespace glyphmint {
 
@@ -19,9 +20,7 @@ void PosixPasswordFile::RemoveIfUnused() {
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd_, &opened) != 0 || opened.st_size != 0) return;
-  if (::lstat(name_.constData(), &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino)
-    return;
+  if (::lstat(name_.constData(), &named) != 0 || !SameFile(named, opened)) return;
   ::unlink(name_.constData());
 }
 
@@ -29,19 +28,19 @@ void PosixPasswordFile::Abandon() {
   if (fd_ < 0 && unsynced_ && regular_) {
     // A failed close took the descriptor: the name leads to the file again, if it still does.
     struct stat st {};
-    const int fd = OpenRetrying(name_.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+    const int fd = OpenRetrying(calls_, name_.constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && SameFile(st, lineFile_))
       fd_ = fd;
     else if (fd >= 0)
-      ::close(fd);
+      calls_.Close(fd);
   }
   if (fd_ >= 0) {
     if (unsynced_) {
-      const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
-      if (regular_ && CutOffOwnBytes(fd_, name_, lineStart_, line_)) ::fsync(fd_);
+      const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
+      if (regular_ && CutOffOwnBytes(calls_, fd_, name_, lineStart_, line_)) calls_.Sync(fd_);
     }
     RemoveIfUnused();
-    ::close(fd_);
+    calls_.Close(fd_);
     fd_ = -1;
   }
   line_.clear();
@@ -52,13 +51,13 @@ int PosixPasswordFile::OpenDescriptor(const QByteArray& name, bool* created, str
   // Without O_NONBLOCK a FIFO with no reader would keep the open waiting for one.
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
   *created = false;
-  int fd = OpenRetrying(name.constData(), kFlags);
+  int fd = OpenRetrying(calls_, name.constData(), kFlags);
   if (fd < 0 && errno == ENOENT) {
     // Created apart from the plain open, so that the file is known to be this save's own.
-    fd = OpenRetrying(name.constData(), kFlags | O_CREAT | O_EXCL, 0600);
+    fd = OpenRetrying(calls_, name.constData(), kFlags | O_CREAT | O_EXCL, 0600);
     *created = fd >= 0;
     // Made by someone else meanwhile, or a link to a missing file: taken as it comes.
-    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(name.constData(), kFlags | O_CREAT, 0600);
+    if (fd < 0 && errno == EEXIST) fd = OpenRetrying(calls_, name.constData(), kFlags | O_CREAT, 0600);
   }
   if (fd < 0) return -1;
   // The write itself may wait as usual; it is bounded where the target is no regular file.
@@ -66,7 +65,7 @@ int PosixPasswordFile::OpenDescriptor(const QByteArray& name, bool* created, str
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(fd, st) != 0) {
     const int error = errno;
     if (*created) ::unlink(name.constData());
-    ::close(fd);
+    calls_.Close(fd);
     errno = error;
     return -1;
   }
@@ -86,8 +85,7 @@ int PosixPasswordFile::Open(const QString& path) {
   name_ = name;
   created_ = created;
   written_ = false;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
+  lineFile_ = st;
   return 0;
 }
 
@@ -97,8 +95,8 @@ int PosixPasswordFile::Write(const QByteArray& line) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
   // Only a regular file is ever cut back, so only there is the lock needed.
-  const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
-  const ssize_t written = WriteWithoutSigpipe(fd_, line);
+  const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
+  const ssize_t written = WriteWithoutSigpipe(calls_, fd_, line);
   // With O_APPEND the offset stands right behind the bytes just written.
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line.size()) {
@@ -113,16 +111,16 @@ int PosixPasswordFile::Write(const QByteArray& line) {
   // A short write: the disk (or the file size limit) ran out partway, so it is reported as
   // a full disk, which lets the user free space and retry. A partial line that another
   // program's line already follows has to stay.
-  if (written > 0 && !CutOffOwnBytes(fd_, name_, end - written, line.left(written))) written_ = true;
+  if (written > 0 && !CutOffOwnBytes(calls_, fd_, name_, end - written, line.left(written))) written_ = true;
   return ENOSPC;
 }
 
 int PosixPasswordFile::Rewrite() {
-  const ExclusiveLock lock(regular_ ? fd_ : -1, writeWaitMs_);
+  const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
-  if (regular_ && st.st_dev == device_ && st.st_ino == inode_ && st.st_size >= lineStart_ &&
-      HoldsOwnBytes(fd_, name_, lineStart_, line_)) {
+  if (regular_ && SameFile(st, lineFile_) && st.st_size >= lineStart_ &&
+      HoldsOwnBytes(calls_, fd_, name_, lineStart_, line_)) {
     // pwrite(2) writes where it is told only without O_APPEND, which an append-only file
     // (chattr +a) refuses with EPERM; such a file gets the line at its end.
     const int flags = ::fcntl(fd_, F_GETFL);
@@ -133,7 +131,7 @@ int PosixPasswordFile::Rewrite() {
     }
     ssize_t written;
     do {
-      written = ::pwrite(fd_, line_.constData(), static_cast<size_t>(line_.size()), lineStart_);
+      written = calls_.WriteAt(fd_, line_.constData(), static_cast<size_t>(line_.size()), lineStart_);
     } while (written < 0 && errno == EINTR);
     const int error = errno;
     ::fcntl(fd_, F_SETFL, flags);
@@ -149,16 +147,15 @@ int PosixPasswordFile::AppendAgain(const struct stat& st) {
   if (!regular_) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
-  const ssize_t written = WriteWithoutSigpipe(fd_, line_);
+  const ssize_t written = WriteWithoutSigpipe(calls_, fd_, line_);
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line_.size()) {
     lineStart_ = end - written;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    lineFile_ = st;
     return 0;
   }
   if (written < 0) return errno;
-  if (regular_) CutOffOwnBytes(fd_, name_, end - written, line_.left(written));
+  if (regular_) CutOffOwnBytes(calls_, fd_, name_, end - written, line_.left(written));
   return ENOSPC;
 }
 
@@ -167,7 +164,7 @@ int PosixPasswordFile::Close() {
   struct stat opened {};
   if (fd_ >= 0 && unsynced_ && ::fstat(fd_, &opened) == 0 && opened.st_nlink == 0) {
     // Removed while the user was asked: a line written to it again would be saved nowhere.
-    ::close(fd_);
+    calls_.Close(fd_);
     fd_ = -1;
   }
   if (fd_ < 0) {
@@ -187,14 +184,14 @@ int PosixPasswordFile::Close() {
   // read-only after an error (ext4 does so when its journal aborts), and the line did not
   // reach the disk. Any failure keeps the file open, and the line counts as unsynced, so a
   // retry writes it again.
-  const int synced = calls_.sync(fd_);
+  const int synced = calls_.Sync(fd_);
   if (synced != 0 && errno != EINVAL && (regular_ || errno != EROFS)) {
     const int error = errno;
     unsynced_ = !line_.isEmpty();
     return error;
   }
   RemoveIfUnused();
-  const int result = calls_.close(fd_);
+  const int result = calls_.Close(fd_);
   const int error = errno;
   fd_ = -1;  // the descriptor is gone even when close(2) reports a failure
   if (result != 0 && error != EINTR) {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "settings/FileOpen.h"
-#include "settings/FileReplace.h"
+#include "settings/LockedFile.h"
+#include "settings/Rewrite.h"
 #include "settings/IniNames.h"
 
 namespace glyphmint {
@@ -137,7 +137,7 @@ QString TrimAtNull(const QString& text) {
   return nul < 0 ? text : text.left(nul);
 }
 
-QByteArray ReadIniFile(const QString& file) { return ReadSmallFile(file).value_or(QByteArray()); }
+QByteArray ReadIniFile(const QString& file, FileCalls& calls) { return ReadSmallFile(file, calls).value_or(QByteArray()); }
 
 QString IniValue(const QByteArray& text, const QString& section, const QString& key) {
   const KeyPlace place = FindKey(text, Narrow(section), Narrow(key));
@@ -151,11 +151,11 @@ QString IniValue(const QByteArray& text, const QString& section, const QString& 
   return value;
 }
 
-QString ReadIniString(const QString& file, const QString& section, const QString& key) {
-  return IniValue(ReadIniFile(file), section, key);
+QString ReadIniString(const QString& file, const QString& section, const QString& key, FileCalls& calls) {
+  return IniValue(ReadIniFile(file, calls), section, key);
 }
 
-qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs) {
+qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs, FileCalls& calls) {
   const QByteArray sectionName = Narrow(section);
   // Such names and values would not read back as written, and could break other lines.
   std::vector<std::pair<QByteArray, QByteArray>> stored;
@@ -167,19 +167,20 @@ qint16 WriteIniStrings(const QString& file, const QString& section, const IniPai
   const qint16 status = static_cast<qsizetype>(stored.size()) == pairs.size() ? 0 : -1;
   if (stored.empty()) return status;
 
-  const std::unique_ptr<LockedFile> locked = LockedFile::Open(file);
+  const std::unique_ptr<LockedFile> locked = LockedFile::Open(file, calls);
   if (!locked) return -1;
   QByteArray text = locked->Bytes();
   for (const auto& [key, value] : stored) SetKey(text, sectionName, key, value);
   // A key that already holds the value leaves the file untouched; a file that would pass the
   // limit is left as it is, so that it stays readable.
   if (text == locked->Bytes()) return status;
-  if (text.size() > kMaxIniFileBytes || !ReplaceFile(*locked, text)) return -1;
+  if (text.size() > kMaxIniFileBytes || !Rewrite(*locked, text)) return -1;
   return status;
 }
 
-qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value) {
-  return WriteIniStrings(file, section, {{key, value}});
+qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value,
+                      FileCalls& calls) {
+  return WriteIniStrings(file, section, {{key, value}}, calls);
 }
 
 }  // namespace glyphmint

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "files/FileCalls.h"
+
 namespace glyphmint {
 
 // Reading and writing keys of a profile (INI) file.
@@ -17,17 +19,19 @@ namespace glyphmint {
 // regard to letter case, and blanks (spaces and tabs) around names and values do not belong to
 // them. Of a section or key that occurs twice, the first one counts, for reads and writes
 // alike. Lines before the first section belong to no section. Nothing is held between calls:
-// every call opens, reads and closes the file. How the file is opened and checked is told in
-// FileOpen.h, how it is replaced in FileReplace.h.
+// every call opens, reads and closes the file, through the file calls given (the real ones
+// unless a test gives a fake). How the file is opened and checked is told in LockedFile.h,
+// how it is given new content in Rewrite.h.
 
 // The key's value, cut at 254 bytes of the 8-bit encoding, up to its first NUL and without
 // trailing spaces; "" when the file, the section or the key is missing or unusable. Never
 // creates the file.
-QString ReadIniString(const QString& file, const QString& section, const QString& key);
+QString ReadIniString(const QString& file, const QString& section, const QString& key,
+                      FileCalls& calls = RealFileCalls());
 
 // The file's bytes for several look-ups by IniValue; empty when the file is missing or
 // unusable.
-QByteArray ReadIniFile(const QString& file);
+QByteArray ReadIniFile(const QString& file, FileCalls& calls = RealFileCalls());
 // What ReadIniString gives for the key in a file that holds text.
 QString IniValue(const QByteArray& text, const QString& section, const QString& key);
 
@@ -36,9 +40,10 @@ QString IniValue(const QByteArray& text, const QString& section, const QString& 
 // line stays as it was, byte for byte and in its order. 0 on success, -1 on failure, in which
 // case the file is left exactly as it was. -1 without touching anything: a name or value
 // holding a line break, a key name holding "=" or beginning with "[" (neither could be read
-// back), a path that is not a regular file, a file larger than the limit of FileOpen.h and a
+// back), a path that is not a regular file, a file larger than the limit of LockedFile.h and a
 // write that would make it larger.
-qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value);
+qint16 WriteIniString(const QString& file, const QString& section, const QString& key, const QString& value,
+                      FileCalls& calls = RealFileCalls());
 
 // Keys and their values, in the order in which they are written.
 using IniPairs = QList<std::pair<QString, QString>>;
@@ -46,7 +51,8 @@ using IniPairs = QList<std::pair<QString, QString>>;
 // Sets each key of the section in turn, as WriteIniString would, in one locked read and one
 // write of the file: what one call of it leaves equals what the calls key by key would leave.
 // -1 when one of the keys could not be stored (the others are) or the write failed.
-qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs);
+qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs,
+                       FileCalls& calls = RealFileCalls());
 
 // The text before its first NUL character, or the whole text when it holds none.
 QString TrimAtNull(const QString& text);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LengthRule.h"
@@ -18,11 +19,27 @@ QString UserName;
 
 namespace {
 
-// The settings file as the last LoadSettings read it: one read per load, whatever the number
-// of keys, and LoadPlace alone places the window again without reading the file.
-QByteArray g_loaded;
+// The settings' keys (one section per user) and the texts of their values, for the load and
+// the save alike; the save writes the keys in this order.
+enum class Key { Window, Top, Left, Length, Upper, Lower, Number, Mark };
+constexpr std::array<const char*, 8> kKeyNames = {"Window", "Top", "Left", "Length", "Upper", "Lower", "Number", "Mark"};
+QLatin1String Name(Key key) { return QLatin1String(kKeyNames[static_cast<std::size_t>(key)]); }
 
-QString Read(const char* key) { return IniValue(g_loaded, UserName, QLatin1String(key)); }
+constexpr std::array<std::pair<WindowState, const char*>, 3> kStateTexts = {
+    {{WindowState::Normal, "Normal"}, {WindowState::Minimized, "Minimized"}, {WindowState::Maximized, "Maximized"}}};
+QLatin1String StateText(WindowState state) {
+  for (const auto& [s, text] : kStateTexts) {
+    if (s == state) return QLatin1String(text);
+  }
+  return {};
+}
+
+constexpr const char* kOn = "On";
+constexpr const char* kOff = "Off";
+
+// The class switches and their keys.
+constexpr std::array<std::pair<Key, CharSwitch* SwitchSet::*>, 3> kClassKeys = {
+    {{Key::Upper, &SwitchSet::chkU}, {Key::Lower, &SwitchSet::chkL}, {Key::Number, &SwitchSet::chkN}}};
 
 // A place in twips as decimal text: "." as separator whatever the locale, no exponent, and
 // just as many digits as give the same number back ("600", "-15", "12.5").
@@ -35,8 +52,8 @@ QString PlaceText(float twips) {
 }
 
 // A saved place; nothing when the key is missing or its text is not a finite number.
-std::optional<float> ReadPlace(const char* key) {
-  const std::string text = Read(key).toStdString();
+std::optional<float> ReadPlace(const QString& saved) {
+  const std::string text = saved.toStdString();
   const char* const last = text.data() + text.size();
   float value = 0;
   const auto [end, error] = std::from_chars(text.data(), last, value);
@@ -57,30 +74,27 @@ bool TitleBarReachable(const SettingsWindow& window, float top, float left) {
   });
 }
 
-QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? "On" : "Off"); }
+QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? kOn : kOff); }
 
 }  // namespace
 
-void LoadPlace(SettingsWindow& window) {
+void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
   float areaWidth = 0;
   float areaHeight = 0;
   window.WorkAreaTwips(areaWidth, areaHeight);
 
-  const QString state = Read("Window");
-  if (state == QLatin1String("Maximized")) {
+  if (saved.state == StateText(WindowState::Maximized)) {
     window.SetState(WindowState::Maximized);
-  } else if (state == QLatin1String("Minimized")) {
+  } else if (saved.state == StateText(WindowState::Minimized)) {
     window.SetState(WindowState::Minimized);
-  } else if (state == QLatin1String("Normal") || state.isEmpty()) {
+  } else if (saved.state == StateText(WindowState::Normal) || saved.state.isEmpty()) {
     window.SetState(WindowState::Normal);
     // A place beyond the work area, or none, centres the window; the work area's own offset
     // is not added.
     const float centredTop = (areaHeight - window.Height()) / 2;
     const float centredLeft = (areaWidth - window.Width()) / 2;
-    const std::optional<float> savedTop = ReadPlace("Top");
-    const std::optional<float> savedLeft = ReadPlace("Left");
-    float top = !savedTop || *savedTop > areaHeight ? centredTop : *savedTop;
-    float left = !savedLeft || *savedLeft > areaWidth ? centredLeft : *savedLeft;
+    float top = !saved.top || *saved.top > areaHeight ? centredTop : *saved.top;
+    float left = !saved.left || *saved.left > areaWidth ? centredLeft : *saved.left;
     // A place whose title bar lies on no screen (a monitor since removed, a damaged file)
     // would leave the window out of the user's reach: it is centred as one beyond the work
     // area is. Any other place is used as saved, partly off the screens included.
@@ -94,21 +108,25 @@ void LoadPlace(SettingsWindow& window) {
   // Any other state text leaves state and place as they are.
 }
 
-void LoadSettings(SettingsWindow& window) {
-  g_loaded = ReadIniFile(IniFilePath);
-  LoadPlace(window);
+SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls) {
+  // One read of the file, whatever the number of keys.
+  const QByteArray file = ReadIniFile(IniFilePath, calls);
+  const auto Read = [&file](Key key) { return IniValue(file, UserName, Name(key)); };
+
+  const SavedPlace place{Read(Key::Window), ReadPlace(Read(Key::Top)), ReadPlace(Read(Key::Left))};
+  PlaceWindow(window, place);
 
   // A length that is not a plain run of digits counts as none; the window keeps it in range.
-  const std::string length = Read("Length").toStdString();
+  const std::string length = Read(Key::Length).toStdString();
   window.SetLengthText(IsDigitRun(length) ? length : kDefaultLengthText);
 
   // Only ever checks: "Off", "", "on" and the marks not named leave their boxes as they are.
   // Each check runs the box's click rule, which keeps the mark master in step.
   const SwitchSet& switches = window.Switches();
-  if (Read("Upper") == QLatin1String("On")) switches.chkU->SetValue(kChecked);
-  if (Read("Lower") == QLatin1String("On")) switches.chkL->SetValue(kChecked);
-  if (Read("Number") == QLatin1String("On")) switches.chkN->SetValue(kChecked);
-  for (const QChar c : Read("Mark")) {
+  for (const auto& [key, box] : kClassKeys) {
+    if (Read(key) == QLatin1String(kOn)) (switches.*box)->SetValue(kChecked);
+  }
+  for (const QChar c : Read(Key::Mark)) {
     for (CharSwitch* mark : switches.chkMD) {
       if (QString::fromStdString(mark->Tag()) == c) {
         mark->SetValue(kChecked);
@@ -116,47 +134,40 @@ void LoadSettings(SettingsWindow& window) {
       }
     }
   }
+  return place;
 }
 
-void SaveSettings(const SettingsWindow& window) {
+void SaveSettings(const SettingsWindow& window, FileCalls& calls) {
   // The keys in their order, written at the end in one go.
   IniPairs pairs;
-  const auto Write = [&pairs](const char* key, const QString& value) {
-    pairs.emplace_back(QLatin1String(key), value);
-  };
+  const auto Write = [&pairs](Key key, const QString& value) { pairs.emplace_back(Name(key), value); };
 
   const WindowState state = window.State();
-  if (state == WindowState::Maximized) {
-    Write("Window", QLatin1String("Maximized"));
-  } else if (state == WindowState::Minimized) {
-    Write("Window", QLatin1String("Minimized"));
-  } else {
+  Write(Key::Window, StateText(state));
+  if (state == WindowState::Normal) {
     // Only the normal state writes the place, so a maximized or minimized close keeps the
     // place of an earlier normal one. Where the platform does not tell the window's place,
     // the file keeps the place it has: a guess written there would move the window on the
     // next start on a platform that does.
-    Write("Window", QLatin1String("Normal"));
     if (window.PlaceKnown()) {
-      Write("Top", PlaceText(window.Top()));
-      Write("Left", PlaceText(window.Left()));
+      Write(Key::Top, PlaceText(window.Top()));
+      Write(Key::Left, PlaceText(window.Left()));
     }
   }
-  Write("Length", QString::fromStdString(window.LengthText()));
+  Write(Key::Length, QString::fromStdString(window.LengthText()));
 
   const SwitchSet& switches = window.Switches();
-  Write("Upper", OnOff(switches.chkU));
-  Write("Lower", OnOff(switches.chkL));
-  Write("Number", OnOff(switches.chkN));
+  for (const auto& [key, box] : kClassKeys) Write(key, OnOff(switches.*box));
   // The checked marks in index order, which is ascending character order; an empty value
   // when none is checked.
   QString marks;
   for (const CharSwitch* mark : switches.chkMD) {
     if (mark->Value() == kChecked) marks += QString::fromStdString(mark->Tag());
   }
-  Write("Mark", marks);
+  Write(Key::Mark, marks);
 
   // The status is not looked at: a failed write only means that this run's settings are lost.
-  WriteIniStrings(IniFilePath, UserName, pairs);
+  WriteIniStrings(IniFilePath, UserName, pairs, calls);
 }
 
 }  // namespace glyphmint

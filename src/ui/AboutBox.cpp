@@ -52,8 +52,7 @@ frmAbout::frmAbout(frmMain* owner)
 void frmAbout::Form_Load() {
   const QString title = QString::fromUtf8(kAppTitle);
   setWindowTitle(title + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
-  lblVersion->setText(
-      QStringLiteral("ﾊﾞｰｼﾞｮﾝ %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+  lblVersion->setText(QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::fromLatin1(kVersion));
   lblTitle->setText(title);
   lblCopyright->setText(QStringLiteral("パスワードはOSの暗号論的乱数から作られます。"));
   // The picture itself is drawn when the box shows, for the pixels of its screen.

@@ -62,8 +62,6 @@ void frmMain::ConnectHandlers() {
 
 void frmMain::Form_Load() {
   LoadSettings();
-  placeAwaitsFrame_ = frameGeometry().size() == size();
-  placedAt_ = pos();
   chars_ = std::make_unique<clsChars>(switches_, services_.random);
   if (!AnyClassChecked(switches_)) chars_->SetDefaultChars();
   lblLength->setText(QStringLiteral("文字数(%1～%2)").arg(kMinLength).arg(kMaxLength));
@@ -148,7 +146,7 @@ void frmMain::moveEvent(QMoveEvent* event) {
   // worked out again now, unless the window has been moved since.
   if (placeAwaitsFrame_ && frameGeometry().size() != size()) {
     placeAwaitsFrame_ = false;
-    if (pos() == placedAt_) LoadPlace(*this);
+    if (pos() == placedAt_) PlaceWindow(*this, savedPlace_);
   }
 }
 
@@ -171,7 +169,11 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void frmMain::LoadSettings() { glyphmint::LoadSettings(*this); }
+void frmMain::LoadSettings() {
+  savedPlace_ = glyphmint::LoadSettings(*this);
+  placeAwaitsFrame_ = frameGeometry().size() == size();
+  placedAt_ = pos();
+}
 
 void frmMain::SaveSettings() { glyphmint::SaveSettings(*this); }
 

@@ -8,6 +8,7 @@
 #include "core/Switches.h"
 #include "passwordfile/CommonDialog.h"
 #include "passwordfile/PasswordSave.h"
+#include "settings/Settings.h"
 #include "settings/SettingsWindow.h"
 #include "ui/UpDown.h"
 
@@ -59,9 +60,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   frmAbout* LoadAboutBox();
 
   // Unloads the window, unless it has unloaded, when the process ends by exit() from inside
-  // the event loop, as Qt ends it once the X server has gone. For std::atexit, after the load:
-  // what the unload uses is made by then, and so goes only after it.
-  static void UnloadAtProcessExit();
+  // the event loop, as Qt ends it once the X server has gone.
+  void UnloadAtProcessExit();
 
   bool PasswordUnsaved = false;
 
@@ -146,7 +146,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
   std::string lastLengthText_;
-  // The load placed the window before its frame's size was known, at placedAt_.
+  // The load placed the window before its frame's size was known, at placedAt_, from
+  // savedPlace_.
+  SavedPlace savedPlace_;
   bool placeAwaitsFrame_ = false;
   QPoint placedAt_;
   bool unloaded_ = false;

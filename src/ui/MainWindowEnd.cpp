@@ -11,22 +11,12 @@
 
 namespace glyphmint {
 
-namespace {
-
-// The window while it has not been destroyed, for the end that passes the event loop by.
-frmMain* g_liveWindow = nullptr;
-
-}  // namespace
-
-frmMain::~frmMain() {
-  if (g_liveWindow == this) g_liveWindow = nullptr;
-}
+frmMain::~frmMain() = default;
 
 void frmMain::UnloadAtProcessExit() {
-  // Qt ends the process with exit() from inside the event loop when the connection to the X
-  // server breaks (the server has gone): no event loop returns and no window closes, so the
-  // settings are written here, from the window's last known state.
-  if (g_liveWindow != nullptr && !g_liveWindow->unloaded_) g_liveWindow->Form_Unload();
+  // No event loop returns and no window closes, so the settings are written here, from the
+  // window's last known state.
+  if (!unloaded_) Form_Unload();
 }
 
 void frmMain::ConnectEndHandlers() {
@@ -37,7 +27,6 @@ void frmMain::ConnectEndHandlers() {
   connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
     if (!unloaded_) Form_Unload();
   });
-  g_liveWindow = this;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -1,13 +1,11 @@
 #include "ui/Startup.h"
 
-#include <cstdlib>
-
 #include "ui/MainWindow.h"
 #include "ui/PlatformServices.h"
 
 namespace glyphmint {
 
-QWidget* OpenMainWindow() {
+frmMain* OpenMainWindow() {
   // The platform layers live as long as the program.
   static PlatformServices services;
 
@@ -15,7 +13,6 @@ QWidget* OpenMainWindow() {
   main->setAttribute(Qt::WA_DeleteOnClose);
   services.messages.SetOwner(main);
   main->Form_Load();
-  static const bool unloadAtExit [[maybe_unused]] = std::atexit(&frmMain::UnloadAtProcessExit) == 0;
   main->show();
   return main;
 }

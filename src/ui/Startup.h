@@ -1,11 +1,11 @@
 #pragma once
 
-class QWidget;
-
 namespace glyphmint {
+
+class frmMain;
 
 // Loads the main window (its settings first) and shows it; the about box loads when it is
 // first asked for. Returns the main window; the program ends when it has unloaded.
-QWidget* OpenMainWindow();
+frmMain* OpenMainWindow();
 
 }  // namespace glyphmint

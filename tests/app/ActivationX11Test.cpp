@@ -155,7 +155,7 @@ struct StartupIdCase {
   const char* name;
   QByteArray id;
   QByteArray removeMessage;  // as the startup-notification protocol writes it
-  uint32_t time;             // the time stamp the id carries
+  uint32_t time;             // the time stamp the id carries; 0 for none, and no activation request
 };
 
 void PrintTo(const StartupIdCase& c, std::ostream* os) { *os << c.name; }
@@ -163,8 +163,9 @@ void PrintTo(const StartupIdCase& c, std::ostream* os) { *os << c.name; }
 class StartupIds : public ActivationOnX11, public ::testing::WithParamInterface<StartupIdCase> {};
 
 // A plain second start sends nothing to the root window; one with a launcher's id makes one
-// activation request with the id's time stamp from the running instance's window, puts the id
-// on that window and ends the launcher's notification. Both leave with status 0.
+// activation request with the id's time stamp from the running instance's window (none where
+// the id carries no time stamp that an X server could have given), puts the id on that window
+// and ends the launcher's notification. Both leave with status 0.
 TEST_P(StartupIds, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotification) {
   const StartupIdCase& c = GetParam();
   ASSERT_FALSE(display_.Name().isEmpty()) << "Xvfb did not start";
@@ -188,6 +189,11 @@ TEST_P(StartupIds, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotific
   // The instance sends in order, so anything the plain start caused would come first.
   EXPECT_TRUE(root.GatherUntil([&] { return !root.startupMessages.isEmpty(); })) << "no startup message came";
   EXPECT_EQ(root.startupMessages, QList<QByteArray>{c.removeMessage});
+  if (c.time == 0) {
+    EXPECT_TRUE(root.activations.empty()) << "an activation request with the time stamp " << root.activations.front().time;
+    Stop(*first);
+    return;
+  }
   ASSERT_EQ(root.activations.size(), 1);
   const RootListener::Activation& a = root.activations.front();
   EXPECT_EQ(a.source, 1u);
@@ -209,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupIdCase{"WithSpaces", "my launcher 5_TIME77", "remove: ID=\"my launcher 5_TIME77\"", 77},
                       StartupIdCase{"QuotesAndBackslashes", "a\"b\\c_TIME8", "remove: ID=\"a\\\"b\\\\c_TIME8\"", 8},
                       StartupIdCase{"NotAscii", "起動_TIME9", "remove: ID=起動_TIME9", 9},
-                      StartupIdCase{"Long", kLongId, "remove: ID=" + kLongId, 31}),
+                      StartupIdCase{"Long", kLongId, "remove: ID=" + kLongId, 31},
+                      // 2^32 + 1, which a time stamp cut to 32 bits would give as 1.
+                      StartupIdCase{"TimeBeyond32Bits", "big_TIME4294967297", "remove: ID=big_TIME4294967297", 0}),
     [](const ::testing::TestParamInfo<StartupIdCase>& param) { return std::string(param.param.name); });
 
 // The running window's class (WM_CLASS) is the launcher's StartupWMClass, by which an X11

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "ProgramFixture.h"
-#include "core/AppInfo.h"
 
 namespace glyphmint {
 namespace {
@@ -44,8 +43,7 @@ TEST_P(CommandLineAnswer, PrintsOneTextAndEndsBeforeTheInstanceCheck) {
     EXPECT_EQ(out.rfind("Usage: glyphmint [--help | --version]\n", 0), 0u) << out;
     EXPECT_NE(out.find("Every other argument is ignored."), std::string::npos) << out;
   } else {
-    EXPECT_EQ(out, std::string(kAppTitle) + " " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
-                       "." + std::to_string(kVersionRevision) + "\n");
+    EXPECT_EQ(out, "Glyphmint " GLYPHMINT_PROJECT_VERSION "\n");
   }
   EXPECT_EQ(running->state(), QProcess::Running);
   Stop(*running);

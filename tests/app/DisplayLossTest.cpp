@@ -1,11 +1,14 @@
 // The X server goes away under the running program (the display's session ends, the server
 // crashes): Qt then ends the process itself, and the program still writes its settings and
 // leaves neither its lock nor its socket behind.
+#include <fcntl.h>
+
 #include <QFile>
 #include <QProcessEnvironment>
+#include <csignal>
 
 #include "ProgramFixture.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 
 namespace glyphmint::test {
 namespace {
@@ -28,37 +31,77 @@ class DisplayLoss : public StartTest {
     if (server_.state() != QProcess::NotRunning) Stop(server_);
   }
 
+  // The program started on the test's server with a password made and not saved: the end
+  // still asks nothing, as there is no screen to ask on.
+  std::unique_ptr<QProcess> StartWithUnsavedPassword() {
+    WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
+    QProcessEnvironment env = ScriptedUser(QStringLiteral("click:cmdCreate;wait"));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display_);
+    env.insert("SESSION_MANAGER", "");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    // In the sanitizer build: Qt's exit() from inside the event loop leaves the application and
+    // its windows undestroyed, which the leak check would report; the program's normal ends are
+    // leak-checked elsewhere.
+    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    auto program = Start(CopyProgram(), runtime_.path(), env);
+    EXPECT_EQ(WaitForLine(*program, "clicked"), "clicked cmdCreate") << "the window did not show";
+    EXPECT_TRUE(WaitUntilListening(runtime_.path()));
+    return program;
+  }
+
+  void EndServer() {
+    server_.terminate();
+    ASSERT_TRUE(server_.waitForFinished());
+  }
+
+  // The program ended as Qt ends it for a display that has gone, its settings written and its
+  // lock and socket removed.
+  void ExpectEndedWithSettingsWritten(QProcess& program) {
+    ASSERT_TRUE(WaitUntilFinished(program)) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    QFile settings(SettingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("\r\nLength=9\r\n") && text.contains("\r\nUpper=On\r\n")) << text.constData();
+    EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
+  }
+
   QProcess server_;
   QString display_;
 };
 
 TEST_F(DisplayLoss, TheSettingsAreWrittenAndTheInstanceFilesRemoved) {
-  WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\nWindow=Normal\r\nLength=9\r\n");
-  // A password made and not saved: the end still asks nothing, as there is no screen to ask on.
-  QProcessEnvironment env = ScriptedUser(QStringLiteral("click:cmdCreate;wait"));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DISPLAY", display_);
-  env.insert("SESSION_MANAGER", "");
-  env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-  // In the sanitizer build: Qt's exit() from inside the event loop leaves the application and
-  // its windows undestroyed, which the leak check would report; the program's normal ends are
-  // leak-checked elsewhere.
-  env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-  auto program = Start(CopyProgram(), runtime_.path(), env);
-  ASSERT_EQ(WaitForLine(*program, "clicked"), "clicked cmdCreate") << "the window did not show";
-  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  auto program = StartWithUnsavedPassword();
+  ASSERT_FALSE(HasFailure());
+  EndServer();
+  ExpectEndedWithSettingsWritten(*program);
+}
 
-  server_.terminate();
-  ASSERT_TRUE(server_.waitForFinished());
-  ASSERT_TRUE(WaitUntilFinished(*program)) << "the program did not end";
-  // Qt's own status for a display that has gone.
-  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program->exitCode(), 1);
-  QFile settings(SettingsPath());
-  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
-  const QByteArray text = settings.readAll();
-  EXPECT_TRUE(text.contains("\r\nLength=9\r\n") && text.contains("\r\nUpper=On\r\n")) << text.constData();
-  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
+// The lock and socket go only once the settings are written: a next start that found no
+// instance would otherwise read the settings from before this run, and its own end would
+// write those back over this one's.
+TEST_F(DisplayLoss, TheInstanceFilesStayUntilTheSettingsAreWritten) {
+  auto program = StartWithUnsavedPassword();
+  ASSERT_FALSE(HasFailure());
+  // A read lease on the settings file holds up the program's open for writing (it tries again
+  // for a while) and tells the test when that open comes: its break is then pending. The
+  // lease's signal is ignored; the test asks for the lease's state instead.
+  const auto oldSigio = std::signal(SIGIO, SIG_IGN);
+  const int fd = ::open(QFile::encodeName(SettingsPath()).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETLEASE, F_RDLCK), 0) << std::strerror(errno);
+  EndServer();
+  const bool writing = QTest::qWaitFor([&] { return ::fcntl(fd, F_GETLEASE) == F_UNLCK; }, kProcessTimeoutMs);
+  const QString whileWriting = test::EveryEntryOf(runtime_.path()).join(u' ');
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  std::signal(SIGIO, oldSigio);
+  ASSERT_TRUE(writing) << "the program did not open its settings for writing";
+  EXPECT_EQ(whileWriting, InstanceBaseName() + ".lock " + InstanceBaseName() + ".socket")
+      << "the lock or socket went before the settings were written";
+  ExpectEndedWithSettingsWritten(*program);
 }
 
 }  // namespace

@@ -19,8 +19,7 @@
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
-#include "app/StartupValues.h"
-#include "core/AppInfo.h"
+#include "app/SettingsLocation.h"
 
 namespace glyphmint {
 namespace {
@@ -134,7 +133,7 @@ TEST(SecureRandomAvailable, WithoutASourceSaysSoInAnErrorBox) {
   ASSERT_EQ(messages.calls.size(), 1u);
   EXPECT_EQ(messages.calls[0].text, "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。");
   EXPECT_EQ(messages.calls[0].style, mb::kOk | mb::kIconError);
-  EXPECT_EQ(messages.calls[0].title, kAppTitle);
+  EXPECT_EQ(messages.calls[0].title, "Glyphmint");
 }
 
 struct RandomFailure {

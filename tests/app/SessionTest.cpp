@@ -9,7 +9,7 @@
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "TestSessionManager.h"
 
 namespace glyphmint::test {

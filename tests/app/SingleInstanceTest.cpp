@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <thread>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -224,15 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StartTest, StartsAtTheSameMomentLeaveOneInstancePerUser) {
-  // Each runtime directory stands for one user.
-  QTemporaryDir otherUser;
-  ASSERT_TRUE(otherUser.isValid());
+  // Each pair of runtime and cache folder stands for one user.
+  QTemporaryDir otherUser, otherCache;
+  ASSERT_TRUE(otherUser.isValid() && otherCache.isValid());
   const QString program = CopyProgram();
   const QString users[] = {runtime_.path(), otherUser.path()};
+  QProcessEnvironment caches[2];
+  caches[1].insert("XDG_CACHE_HOME", otherCache.path());
   constexpr int kStartsPerUser = 4;
   std::vector<std::unique_ptr<QProcess>> starts[2];
   for (int i = 0; i < kStartsPerUser; ++i) {
-    for (int u = 0; u < 2; ++u) starts[u].push_back(Start(program, users[u]));
+    for (int u = 0; u < 2; ++u) starts[u].push_back(Start(program, users[u], caches[u]));
   }
 
   const auto running = [&](int u) {
@@ -416,6 +421,32 @@ class SlowClients {
 };
 
 class GuardFolders : public StartTest, public ::testing::WithParamInterface<GuardCase> {};
+
+struct UserFolders {
+  QString runtime;
+  QString cache;
+  QString home;
+};
+
+// The program started as kOtherUser through setpriv, on the offscreen platform, in folders
+// that user owns.
+std::unique_ptr<QProcess> StartAsOtherUser(const QString& setpriv, const QString& program, const UserFolders& folders,
+                                           const QString& workFolder) {
+  auto process = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", folders.runtime);
+  env.insert("XDG_CACHE_HOME", folders.cache);
+  env.insert("HOME", folders.home);
+  env.insert("TMPDIR", folders.home);  // for Qt's stand-in where the runtime folder will not do
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process->setProcessEnvironment(env);
+  process->setWorkingDirectory(workFolder);
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
+                           QStringLiteral("--clear-groups"), program});
+  EXPECT_TRUE(process->waitForStarted());
+  return process;
+}
 
 TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
   if (GetParam().givesFilesAway && !MayGiveFilesAway()) {
@@ -605,26 +636,14 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
     ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   }
   ASSERT_EQ(::chmod(QFile::encodeName(runtime_.path()).constData(), 0500), 0);
+  // Qt takes $TMPDIR/runtime-USER in place of a runtime folder it cannot use: the home here.
   const auto startAsUser = [&] {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("XDG_CACHE_HOME", cache_.path());
-    env.insert("HOME", home_.path());
-    // Qt takes $TMPDIR/runtime-USER in place of a runtime folder it cannot use.
-    env.insert("TMPDIR", home_.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(programDir_.path());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (asOtherUser) {
-      process->start(setpriv, {QStringLiteral("--reuid=%1").arg(kOtherUser), QStringLiteral("--regid=%1").arg(kOtherUser),
-                               QStringLiteral("--clear-groups"), program});
-    } else {
-      process->start(program, QStringList());
+      return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
     }
-    EXPECT_TRUE(process->waitForStarted());
-    return process;
+    QProcessEnvironment env;
+    env.insert("TMPDIR", home_.path());
+    return Start(program, runtime_.path(), env);
   };
   const QString folder = cache_.filePath(OwnName());
 
@@ -645,6 +664,163 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
   EXPECT_EQ(info.st_uid, user);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+  Stop(*first);
+}
+
+// What a folder cleaner, a terminal opened another way or a filling disk does between a first
+// start and a second: the second still hands over to the one instance, which keeps its one window
+// and its files, and at its end removes its own files and no others.
+struct ChangeSetUp {
+  uid_t user = ::geteuid();  // both programs run as this user
+  QString runtime;           // XDG_RUNTIME_DIR of the first start
+  QString secondRuntime;     // of the second; empty for none
+  QString cacheFolder;       // the instance's private folder in the cache folder
+  QStringList strangers;     // files that somebody else put at the instance's names, which must stay
+
+  QString Name(const char* extension) const { return QStringLiteral("Glyphmint-%1.%2").arg(user).arg(extension); }
+  QString Lock(const QString& folder) const { return folder + u'/' + Name("lock"); }
+  QString Socket(const QString& folder) const { return folder + u'/' + Name("socket"); }
+};
+
+struct ChangeCase {
+  const char* name;
+  bool asOtherUser;                // runs the programs as another user, which needs root to set up
+  void (*before)(ChangeSetUp& s);  // before the first start
+  void (*between)(ChangeSetUp& s);  // once the instance listens
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void Remove(const QString& path) { EXPECT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << path.toStdString(); }
+
+void PutStranger(ChangeSetUp& s, const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << path.toStdString();
+  file.write("somebody else's\n");
+  s.strangers << path;
+}
+
+class GuardUnderChange : public StartTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(GuardUnderChange, SecondStartHandsOverAndNoInstanceRemovesAnothersFiles) {
+  const ChangeCase& c = GetParam();
+  if (c.asOtherUser && ::geteuid() != 0) GTEST_SKIP() << "gives the test's folders to another user: needs root";
+  ChangeSetUp s;
+  s.runtime = runtime_.path();
+  s.secondRuntime = runtime_.path();
+  s.cacheFolder = cache_.filePath(OwnName());
+  const QString program = CopyProgram();
+  std::function<void()> asUser;
+  if (c.asOtherUser) {
+    s.user = kOtherUser;
+    for (const QString& path : {programDir_.path(), home_.path(), cache_.path(), runtime_.path(), program, workDir_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
+    }
+    asUser = [] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+        ::_exit(125);
+      }
+    };
+  }
+  if (c.before != nullptr) c.before(s);
+  const QProcessEnvironment user = ScriptedUser(QStringLiteral("wait"));
+
+  auto first = Start(program, s.runtime, user, {}, asUser);
+  ASSERT_TRUE(WaitForLine(*first, "started").startsWith("started")) << "the first start shows no window";
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFile::exists(s.Socket(s.runtime)) || QFile::exists(s.Socket(s.cacheFolder)); }, kProcessTimeoutMs))
+      << "the instance does not listen";
+  c.between(s);
+
+  QProcessEnvironment secondEnv = user;
+  secondEnv.insert("XDG_RUNTIME_DIR", s.secondRuntime);  // an empty value is removed
+  QElapsedTimer clock;
+  clock.start();
+  auto second = Start(program, s.secondRuntime, secondEnv, {}, asUser);
+  ASSERT_TRUE(WaitUntilFinished(*second)) << "a second window runs";
+  const qint64 secondMs = clock.elapsed();
+  RecordProperty("second_start_ms", static_cast<int>(secondMs));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over, after " << secondMs << " ms";
+  EXPECT_FALSE(second->readAllStandardOutput().contains("started")) << "the second start showed a window";
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  // The instance's polite end (a logout's SIGTERM).
+  first->terminate();
+  ASSERT_TRUE(WaitUntilFinished(*first));
+  EXPECT_EQ(first->exitCode(), 0);
+  for (const QString& path : s.strangers) EXPECT_TRUE(QFile::exists(path)) << path.toStdString() << " was removed";
+  for (const QString& folder : {s.runtime, s.cacheFolder}) {
+    for (const QString& entry : test::EveryEntryOf(folder)) {
+      EXPECT_TRUE(s.strangers.contains(folder + u'/' + entry)) << entry.toStdString() << " left behind in " << folder.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuardUnderChange,
+    ::testing::Values(
+        // A cleaner of the runtime folder removes the lock file; the instance makes it again.
+        ChangeCase{"LockRemoved", false, nullptr, [](ChangeSetUp& s) { Remove(s.Lock(s.runtime)); }},
+        // ... and somebody else puts a file at its name before the instance could.
+        ChangeCase{"LockReplaced", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     Remove(s.Lock(s.runtime));
+                     PutStranger(s, s.Lock(s.runtime));
+                   }},
+        // Every socket of the instance removed: only one it makes again can be reached.
+        ChangeCase{"SocketsRemoved", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     const bool runtime = QFile::remove(s.Socket(s.runtime));
+                     EXPECT_TRUE(QFile::remove(s.Socket(s.cacheFolder)) || runtime) << "no socket to remove";
+                   }},
+        // A terminal opened another way, without the runtime folder's variable.
+        ChangeCase{"SecondStartWithoutRuntimeFolder", false, nullptr,
+                   [](ChangeSetUp& s) { s.secondRuntime.clear(); }},
+        // No room for the instance's files in the runtime folder at the first start (here a
+        // folder the user may not write to; a full file system alike), room at the second.
+        ChangeCase{"RuntimeFolderFullThenFreed", true,
+                   [](ChangeSetUp& s) { ASSERT_EQ(::chmod(QFile::encodeName(s.runtime).constData(), 0500), 0); },
+                   [](ChangeSetUp& s) {
+                     EXPECT_EQ(test::EveryEntryOf(s.runtime), QStringList());
+                     ASSERT_EQ(::chmod(QFile::encodeName(s.runtime).constData(), 0700), 0);
+                   }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
+
+
+// Only the instance's own user is heard: a request from another user's process (here root's,
+// which may reach any folder) is closed unanswered, while the user's own next start still
+// hands over.
+TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the instance as another user";
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+  const QString program = CopyProgram();
+  for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
+  const auto startAsOtherUser = [&] {
+    return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
+  };
+  auto first = startAsOtherUser();
+  const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kProcessTimeoutMs)) << "the instance does not listen";
+
+  const int fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName());
+  ASSERT_GE(fd, 0) << "the instance's socket takes no connection";
+  ASSERT_EQ(::send(fd, "raise\n", 6, MSG_NOSIGNAL), 6);
+  pollfd in{fd, POLLIN, 0};
+  char answer[16] = {};
+  const ssize_t got = ::poll(&in, 1, kProcessTimeoutMs) > 0 ? ::read(fd, answer, sizeof answer) : -1;
+  ::close(fd);
+  EXPECT_LE(got, 0) << "another user's request was answered: " << answer;
+
+  auto second = startAsOtherUser();
+  ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
+  EXPECT_EQ(second->exitCode(), 0) << "the user's own start could not hand over";
+  EXPECT_EQ(first->state(), QProcess::Running);
   Stop(*first);
 }
 

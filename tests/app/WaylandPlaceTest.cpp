@@ -6,7 +6,7 @@
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 
 namespace glyphmint::test {
 namespace {

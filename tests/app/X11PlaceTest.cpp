@@ -4,7 +4,7 @@
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
-#include "app/StartupValues.h"
+#include "app/SettingsLocation.h"
 #include "settings/IniFile.h"
 
 namespace glyphmint::test {

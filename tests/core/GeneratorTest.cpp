@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "core/AppInfo.h"
 #include "support/FakeMessageBox.h"
 #include "support/ScriptedRandom.h"
 #include "support/PlainSwitches.h"
@@ -87,7 +86,7 @@ TEST_F(GeneratorTest, LengthTextIsNormalisedWithTheRightMessages) {
       ASSERT_EQ(host.box.calls.size(), 1u) << "from '" << c.in << "'";
       EXPECT_EQ(host.box.calls[0].text, c.message);
       EXPECT_EQ(host.box.calls[0].style, mb::kOk | mb::kIconNone);
-      EXPECT_EQ(host.box.calls[0].title, kAppTitle);
+      EXPECT_EQ(host.box.calls[0].title, "Glyphmint");
     }
   }
 }
@@ -140,11 +139,14 @@ TEST_F(GeneratorTest, AttemptLackingAClassIsDiscardedAndNeverShown) {
 
 TEST_F(GeneratorTest, NothingEnabledReloadsTheSavedSelectionAndLength) {
   host.length = "9";
+  std::size_t shownAtLoad = 0;
   host.on_load = [&] {
+    shownAtLoad = host.box.calls.size();
     s.N().SetValue(kChecked);
     host.length = "6";
   };
   cmdCreate_Click(host, chars);
+  EXPECT_EQ(shownAtLoad, 1u) << "the saved selection is loaded once the user has read the message";
   ASSERT_EQ(host.box.calls.size(), 1u);
   EXPECT_EQ(host.box.calls[0].text, "使用する文字が指定されていません。以前の設定で生成します。");
   EXPECT_EQ(host.box.calls[0].style, mb::kOk);

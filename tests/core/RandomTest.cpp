@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <stdexcept>
 
 #include "core/Chars.h"
@@ -30,6 +32,21 @@ TEST(SystemRandom, StaysWithinTheBoundAndRefusesBadBounds) {
   }
   EXPECT_THROW(r.UniformBelow(0), std::invalid_argument);
   EXPECT_THROW(r.UniformBelow(257), std::invalid_argument);
+}
+
+// The bytes a password was made of, and those fetched for later ones, do not stay in the
+// generator's memory: the used ones are cleared at once, the rest when it ends. Seen in the
+// bytes of the object's own storage.
+TEST(SystemRandom, LeavesNoPasswordBytesInItsMemory) {
+  alignas(SystemRandom) std::array<unsigned char, sizeof(SystemRandom)> storage{};
+  const auto Zeros = [&storage] { return std::count(storage.begin(), storage.end(), 0); };
+  auto* r = new (storage.data()) SystemRandom;
+  // Under the bound 256 every draw takes one fetched byte as it is.
+  constexpr long kDrawn = 300;
+  for (long i = 0; i < kDrawn; ++i) r->UniformBelow(256);
+  EXPECT_GE(Zeros(), kDrawn) << "the used bytes are still there";
+  r->~SystemRandom();
+  EXPECT_GE(Zeros(), static_cast<long>(storage.size()) - 32) << "the unused bytes are still there";
 }
 
 TEST(SystemRandom, TwoGeneratorsDoNotRepeatEachOther) {

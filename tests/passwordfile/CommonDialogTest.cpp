@@ -102,7 +102,7 @@ TEST_F(CommonDialogTest, AnUnconfiguredObjectAsksWithItsDefaults) {
 
 TEST_F(CommonDialogTest, TheConfiguredDialogAsksForASaveName) {
   Configure();
-  EXPECT_EQ(dlg.Filter(), kSaveDialogFilter);
+  EXPECT_EQ(dlg.Filter(), "テキストファイル(*.txt)|*.txt|すべてのファイル(*.*)|*.*");
   EXPECT_EQ(dlg.Flags(), 0x280804);
   dlg.ShowSave();
   const SaveFileRequest& r = LastRequest();

@@ -1,5 +1,5 @@
 #include "passwordfile/PasswordFileIo.h"
-#include "passwordfile/AppendCalls.h"
+#include "passwordfile/OwnLine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-#include "LossyDisk.h"
+#include "support/FakeFiles.h"
 #include "support/FileSizeLimit.h"
 
 namespace glyphmint {
@@ -123,7 +123,7 @@ TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
       ASSERT_EQ(::write(other, theirs.constData(), theirs.size()), theirs.size());
       ::close(other);
     }
-    EXPECT_EQ(CutOffOwnBytes(fd, name, old.size(), ours), c.cut);
+    EXPECT_EQ(CutOffOwnBytes(RealFileCalls(), fd, name, old.size(), ours), c.cut);
     ::close(fd);
     EXPECT_EQ(Contents(QFile::decodeName(name)), c.after);
   }
@@ -257,22 +257,82 @@ TEST(PosixPasswordFile, AFileThatTheOpenCreatedAndNothingWasWrittenToGoesAgain) 
   }
 }
 
+const QByteArray kOld = "old line\r\n";
+const QByteArray kLine = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
+const QByteArray kTheirs = "another program's line\r\n";
+const QByteArray kFresh = "a new file's line\r\n";
+// Another program's contents written over the same file, as `>` in a shell does.
+const QByteArray kRewritten = "another program rewrote the whole file\r\n";
+// The same size as the old line and ours together, so only the bytes tell the files apart.
+const QByteArray kSameSize = QByteArray(kOld.size() + kLine.size() - 2, 'z') + "\r\n";
+
+// What another program does to the file while the user is asked after a failed sync or close.
+enum class Meanwhile {
+  kNothing,
+  kTheyAppend,
+  kNameLeadsToANewFile,  // the file is moved to `moved`, and a new one takes its name
+  kFileRemoved,
+  kRewrittenInPlace,
+  kRewrittenToTheSameSize,
+};
+
+void Do(Meanwhile meanwhile, const QString& path, const QString& moved) {
+  QFile f(path);
+  switch (meanwhile) {
+    case Meanwhile::kNothing:
+      return;
+    case Meanwhile::kTheyAppend:
+      ASSERT_TRUE(f.open(QIODevice::Append));
+      f.write(kTheirs);
+      return;
+    case Meanwhile::kNameLeadsToANewFile:
+      ASSERT_TRUE(QFile::rename(path, moved));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kFresh);
+      return;
+    case Meanwhile::kFileRemoved:
+      ASSERT_TRUE(QFile::remove(path));
+      return;
+    case Meanwhile::kRewrittenInPlace:
+    case Meanwhile::kRewrittenToTheSameSize:
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(meanwhile == Meanwhile::kRewrittenInPlace ? kRewritten : kSameSize);
+      return;
+  }
+}
+
+// The old line, synced, in a file on a disk that loses unsynced data where a sync or close
+// fails as the scripts say, and a password file writing to it.
+class LossySave {
+ public:
+  LossySave(const QString& path, std::deque<int> syncErrors, std::deque<int> closeErrors = {}) {
+    ready = disk.LoseUnsyncedOf(path, kOld);
+    disk.Script(test::FakeFiles::Call::kSync, std::move(syncErrors));
+    disk.Script(test::FakeFiles::Call::kClose, std::move(closeErrors));
+  }
+  int Syncs() const { return disk.Count(test::FakeFiles::Call::kSync); }
+
+  test::FakeFiles disk;
+  PosixPasswordFile file{PosixPasswordFile::kDefaultWriteWaitMs, disk};
+  bool ready = false;
+};
+
+class LossyDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QFile::remove(path);
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath("pw.txt");
+  const QString moved = dir.filePath("moved.txt");
+};
+
 // The kernel reports a failed write-back once: a second sync then succeeds although the line
 // never reached the disk, and a failed close has let go of the file all the same. Each case
 // lets the disk lose the line, closes until the close succeeds, and looks at what the disk
 // holds.
-TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("pw.txt");
-  const QString moved = dir.filePath("moved.txt");
-  const QByteArray old = "old line\r\n";
-  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
-  const QByteArray theirs = "another program's line\r\n";
-  const QByteArray fresh = "a new file's line\r\n";
-  // Another program's contents written over the same file, as `>` in a shell does.
-  const QByteArray rewritten = "another program rewrote the whole file\r\n";
-  enum class Meanwhile { kNothing, kTheyAppend, kNameLeadsToANewFile, kFileRemoved, kRewrittenInPlace };
+TEST_F(LossyDiskTest, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
   const struct {
     const char* what;
     std::deque<int> syncErrors, closeErrors;
@@ -281,67 +341,49 @@ TEST(PosixPasswordFile, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     QByteArray contents;       // of the file named path afterwards
     QByteArray moved = {};     // of the file moved away from path, where that matters
   } cases[] = {
-      {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, old + line},
-      {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, old + line},
-      {"a disk error at the close", {}, {EIO}, Meanwhile::kNothing, {EIO, 0}, old + line},
+      {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, kOld + kLine},
+      {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, kOld + kLine},
+      {"a disk error at the close", {}, {EIO}, Meanwhile::kNothing, {EIO, 0}, kOld + kLine},
       // After a sync that succeeded, a close that a signal interrupted has saved the line.
-      {"an interrupted close", {}, {EINTR}, Meanwhile::kNothing, {0}, old + line},
+      {"an interrupted close", {}, {EINTR}, Meanwhile::kNothing, {0}, kOld + kLine},
       // ext4 turns read-only when its journal aborts, and its sync then reports EROFS.
       {"a file system that turned read-only at the sync", {EROFS}, {}, Meanwhile::kNothing, {EROFS, 0},
-       old + line},
+       kOld + kLine},
       // The line goes back to its own place; the line after it stays as it is.
       {"a failed sync, then another program appends", {ENOSPC}, {}, Meanwhile::kTheyAppend, {ENOSPC, 0},
-       old + line + theirs},
+       kOld + kLine + kTheirs},
       {"a failed close, then another program appends", {}, {EIO}, Meanwhile::kTheyAppend, {EIO, 0},
-       old + line + theirs},
+       kOld + kLine + kTheirs},
       // Opened again, the name leads to another file: the line goes to its end.
       {"a failed close, then the name leads to a new file", {}, {EIO}, Meanwhile::kNameLeadsToANewFile,
-       {EIO, 0}, fresh + line},
+       {EIO, 0}, kFresh + kLine},
       // Still open, the file that took the line keeps it under its new name.
       {"a failed sync, then the file is moved and a new one takes the name", {ENOSPC}, {},
-       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, fresh, old + line},
+       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, kFresh, kOld + kLine},
       // A line written again to the removed file would be on no disk: the name gets a new one.
-      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, line},
+      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, kLine},
       // The line's place holds another program's bytes now: they stay, the line goes after them.
       {"a failed sync, then the file is rewritten in place", {ENOSPC}, {}, Meanwhile::kRewrittenInPlace,
-       {ENOSPC, 0}, rewritten + line},
+       {ENOSPC, 0}, kRewritten + kLine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(path);
     QFile::remove(moved);
-    test::LossyDisk disk(path);
-    ASSERT_TRUE(disk.Holds(old));
-    disk.syncErrors = c.syncErrors;
-    disk.closeErrors = c.closeErrors;
-    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
-    ASSERT_EQ(file.Open(path), 0);
-    ASSERT_EQ(file.Write(line), 0);
-    std::vector<int> results = {file.Close()};
-    if (c.meanwhile == Meanwhile::kTheyAppend) {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::Append));
-      f.write(theirs);
-    } else if (c.meanwhile == Meanwhile::kFileRemoved) {
-      ASSERT_TRUE(QFile::remove(path));
-    } else if (c.meanwhile == Meanwhile::kRewrittenInPlace) {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(rewritten);
-    } else if (c.meanwhile == Meanwhile::kNameLeadsToANewFile) {
-      ASSERT_TRUE(QFile::rename(path, moved));
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(fresh);
-    }
-    while (results.back() != 0 && results.size() < 5) results.push_back(file.Close());
+    LossySave save(path, c.syncErrors, c.closeErrors);
+    ASSERT_TRUE(save.ready);
+    ASSERT_EQ(save.file.Open(path), 0);
+    ASSERT_EQ(save.file.Write(kLine), 0);
+    std::vector<int> results = {save.file.Close()};
+    Do(c.meanwhile, path, moved);
+    while (results.back() != 0 && results.size() < 5) results.push_back(save.file.Close());
     EXPECT_EQ(results, c.results);
-    EXPECT_EQ(disk.syncs, static_cast<int>(results.size())) << "every close syncs, a retried one again";
+    EXPECT_EQ(save.Syncs(), static_cast<int>(results.size())) << "every close syncs, a retried one again";
     EXPECT_EQ(Contents(path), c.contents);
     if (!c.moved.isNull()) {
       EXPECT_EQ(Contents(moved), c.moved);
     }
-    EXPECT_EQ(file.Close(), 0) << "nothing is left to close";
+    EXPECT_EQ(save.file.Close(), 0) << "nothing is left to close";
   }
 }
 
@@ -360,61 +402,38 @@ bool SetAppendOnly(const QString& path, bool on) {
 // An append-only file takes no write at a place of its own choosing: the retried line goes
 // to its end. The copy that the disk lost stays where it was (the fake disk cannot spoil an
 // append-only file, so here it stays readable).
-TEST(PosixPasswordFile, AnAppendOnlyFileStillTakesTheRetriedLine) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("pw.txt");
-  const QByteArray old = "old line\r\n";
-  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
-  test::LossyDisk disk(path);
-  ASSERT_TRUE(disk.Holds(old));
+TEST_F(LossyDiskTest, AnAppendOnlyFileStillTakesTheRetriedLine) {
+  LossySave save(path, {ENOSPC});
+  ASSERT_TRUE(save.ready);
   if (!SetAppendOnly(path, true)) GTEST_SKIP() << "no append-only attribute here";
   const auto removable = qScopeGuard([&] { SetAppendOnly(path, false); });
-  disk.syncErrors = {ENOSPC};
-  PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
-  EXPECT_EQ(file.Open(path), 0);
-  EXPECT_EQ(file.Write(line), 0);
-  EXPECT_EQ(file.Close(), ENOSPC);
-  EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(Contents(path), old + line + line);
+  EXPECT_EQ(save.file.Open(path), 0);
+  EXPECT_EQ(save.file.Write(kLine), 0);
+  EXPECT_EQ(save.file.Close(), ENOSPC);
+  EXPECT_EQ(save.file.Close(), 0);
+  EXPECT_EQ(Contents(path), kOld + kLine + kLine);
 }
 
-TEST(PosixPasswordFile, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLineButNoOneElsesBytes) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.filePath("pw.txt");
-  const QByteArray old = "old line\r\n";
-  const QByteArray line = "Ab3$xyZ9\t2024/03/05\t7:08:09\r\n";
-  const QByteArray theirs = "another program's line\r\n";
-  // The same size as the old line and ours together, so only the bytes tell the files apart.
-  const QByteArray sameSize = QByteArray(old.size() + line.size() - 2, 'z') + "\r\n";
-  enum class Meanwhile { kNothing, kTheyAppend, kRewrittenToTheSameSize };
+TEST_F(LossyDiskTest, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLineButNoOneElsesBytes) {
   const struct {
     const char* what;
     Meanwhile meanwhile;
     QByteArray after;
   } cases[] = {
-      {"nothing else touched the file", Meanwhile::kNothing, old},
+      {"nothing else touched the file", Meanwhile::kNothing, kOld},
       // The disk's NUL bytes stay where the line stood: cutting would take their line too.
-      {"another program appended", Meanwhile::kTheyAppend, old + QByteArray(line.size(), '\0') + theirs},
-      {"another program rewrote the file to the same size", Meanwhile::kRewrittenToTheSameSize, sameSize},
+      {"another program appended", Meanwhile::kTheyAppend, kOld + QByteArray(kLine.size(), '\0') + kTheirs},
+      {"another program rewrote the file to the same size", Meanwhile::kRewrittenToTheSameSize, kSameSize},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::LossyDisk disk(path);
-    ASSERT_TRUE(disk.Holds(old));
-    disk.syncErrors = {ENOSPC};
-    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, disk.Calls());
-    ASSERT_EQ(file.Open(path), 0);
-    ASSERT_EQ(file.Write(line), 0);
-    ASSERT_EQ(file.Close(), ENOSPC);
-    if (c.meanwhile != Meanwhile::kNothing) {
-      QFile f(path);
-      const bool append = c.meanwhile == Meanwhile::kTheyAppend;
-      ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
-      f.write(append ? theirs : sameSize);
-    }
-    file.Abandon();
+    LossySave save(path, {ENOSPC});
+    ASSERT_TRUE(save.ready);
+    ASSERT_EQ(save.file.Open(path), 0);
+    ASSERT_EQ(save.file.Write(kLine), 0);
+    ASSERT_EQ(save.file.Close(), ENOSPC);
+    Do(c.meanwhile, path, moved);
+    save.file.Abandon();
     EXPECT_EQ(Contents(path), c.after);
   }
 }

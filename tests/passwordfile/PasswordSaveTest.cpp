@@ -24,9 +24,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "LossyDisk.h"
 #include "ScriptedSaveDialog.h"
-#include "passwordfile/AppendCalls.h"
+#include "passwordfile/OwnLine.h"
+#include "support/FakeFiles.h"
 #include "support/FakeMessageBox.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingExit.h"
@@ -276,53 +276,56 @@ TEST_F(SaveTest, ACancelledDialogWritesNothingAndKeepsTheUnsavedMark) {
   EXPECT_TRUE(messages.fake.calls.empty());
 }
 
-TEST_F(SaveTest, AnExistingFileGetsOneLineMoreAndKeepsItsBytesAndMode) {
-  const QString path = dir.filePath("pw.txt");
+TEST_F(SaveTest, EachSaveAppendsOneLineOfTheTextTheDateAndTheTime) {
   const QByteArray old = "old\tline\r\nno line end";
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(old);
+  const struct {
+    const char* what;
+    std::optional<QByteArray> before;  // nothing: no file
+    QString text;
+    int saves;
+    QByteArray after;
+    mode_t mode;
+  } cases[] = {
+      {"an existing file gets one line more and keeps its bytes and mode", old, "Ab3$xyZ9", 1, old + Line(0), 0640},
+      {"a new file holds one line and only its owner may read it", std::nullopt, "Ab3$xyZ9", 1, Line(0), 0600},
+      {"two saves give two lines, each with its own time", std::nullopt, "Ab3$xyZ9", 2, Line(0) + Line(1), 0600},
+      {"an empty result gives a line beginning with the tab", std::nullopt, "", 1, Line(0, ""), 0600},
+  };
+  const QString path = dir.filePath("pw.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    if (c.before) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(*c.before);
+      f.close();
+      ASSERT_TRUE(QFile::setPermissions(
+          path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    }
+    result = c.text;
+    clockReads = 0;
+    messages.fake.calls.clear();
+    const mode_t oldMask = ::umask(0);  // the new file's mode is the save's own
+    for (int i = 0; i < c.saves; ++i) {
+      unsaved = true;
+      SaveTo(path);
+      EXPECT_FALSE(unsaved);
+      // The next save's dialog starts at the file that this one chose.
+      if (i > 0) {
+        EXPECT_EQ(dialog.requests.back().fileName, path);
+      }
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(Contents(path), c.after);
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(Contents(path).startsWith('\t'));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_TRUE(messages.fake.calls.empty());
   }
-  ASSERT_TRUE(QFile::setPermissions(
-      path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
-  SaveTo(path);
-  EXPECT_EQ(Contents(path), old + Line(0));
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_FALSE(unsaved);
-  EXPECT_TRUE(messages.fake.calls.empty());
-}
-
-TEST_F(SaveTest, ANewFileHoldsOneLineAndOnlyItsOwnerMayReadIt) {
-  const QString path = dir.filePath("new.txt");
-  const mode_t oldMask = ::umask(0);
-  SaveTo(path);
-  ::umask(oldMask);
-  EXPECT_EQ(Contents(path), Line(0));
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_FALSE(unsaved);
-}
-
-TEST_F(SaveTest, TwoSavesGiveTwoLinesEachWithItsOwnTime) {
-  const QString path = dir.filePath("pw.txt");
-  SaveTo(path);
-  EXPECT_FALSE(unsaved);
-  SaveTo(path);
-  EXPECT_EQ(dialog.requests.back().fileName, path);
-  EXPECT_EQ(Contents(path), Line(0) + Line(1));
-  EXPECT_FALSE(unsaved);
-}
-
-TEST_F(SaveTest, AnEmptyResultGivesALineBeginningWithTheTab) {
-  const QString path = dir.filePath("pw.txt");
-  result.clear();
-  SaveTo(path);
-  EXPECT_TRUE(Contents(path).startsWith('\t'));
-  EXPECT_EQ(Contents(path), Line(0, ""));
 }
 
 TEST_F(SaveTest, AFullDiskOffersAbortRetryAndIgnore) {
@@ -445,11 +448,11 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::LossyDisk disk(path);
-    ASSERT_TRUE(disk.Holds(old));
-    disk.syncErrors = c.syncErrors;
-    disk.closeErrors = c.closeErrors;
-    PosixPasswordFile lossy(200, disk.Calls());
+    test::FakeFiles disk;
+    ASSERT_TRUE(disk.LoseUnsyncedOf(path, old));
+    disk.Script(test::FakeFiles::Call::kSync, c.syncErrors);
+    disk.Script(test::FakeFiles::Call::kClose, c.closeErrors);
+    PosixPasswordFile lossy(200, disk);
     file = &lossy;
     unsaved = true;
     clockReads = 0;
@@ -491,7 +494,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(fd_, name_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
+    CutOffOwnBytes(RealFileCalls(), fd_, name_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
     return ENOSPC;
   }
   int Close() override {

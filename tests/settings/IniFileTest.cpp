@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/FileOpen.h"
+#include "settings/LockedFile.h"
 #include "support/FileSizeLimit.h"
 
 namespace glyphmint {

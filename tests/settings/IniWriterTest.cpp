@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "settings/FileOpen.h"
+#include "settings/LockedFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniNames.h"
 #include "support/FakeFiles.h"
@@ -102,7 +102,7 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
   FakeFiles* files = nullptr;
   std::thread other;
   const auto otherUserSaves = [&] {
-    other = std::thread([&] { EXPECT_EQ(WriteIniStrings(path_, "other", {{"Window", "Normal"}, {"Top", "5"}}), 0); });
+    other = std::thread([&] { EXPECT_EQ(WriteIniStrings(path_, "other", {{"Window", "Normal"}, {"Top", "5"}}, *files), 0); });
     while (files->Count(Call::kLock) < 2) std::this_thread::yield();  // it tried to lock
   };
   const std::string atLimit = kShared + std::string(kMaxIniFileBytes - kShared.size(), ';');
@@ -158,7 +158,7 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
       fake.after = [&](Call call, int nth) {
         if (call == Call::kReadAt && nth == 1 && c.afterRead) c.afterRead();
       };
-      status = WriteIniStrings(path_, c.section, c.pairs);
+      status = WriteIniStrings(path_, c.section, c.pairs, fake);
       if (other.joinable()) other.join();
     }
     EXPECT_EQ(status, c.status);
@@ -280,7 +280,7 @@ TEST_F(IniWriterTest, AWriteInPlaceStoppedAnywhereLeavesTheOldOrTheNewContent) {
       fake.after = [&](Call call, int) {
         if (call == Call::kWriteAt || call == Call::kTruncate) states.push_back(Contents(path_).value_or(""));
       };
-      status = WriteIniStrings(path_, "user", c.pairs);
+      status = WriteIniStrings(path_, "user", c.pairs, fake);
     }
     ASSERT_EQ(status, 0);
     const std::string written = Contents(path_).value_or("");
@@ -328,7 +328,7 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
       FakeFiles fake;
       fake.longestWrite = 8;
       fake.Fail(c.call, c.nth, c.error);
-      status = WriteIniStrings(path_, "user", c.pairs);
+      status = WriteIniStrings(path_, "user", c.pairs, fake);
       EXPECT_GE(fake.Count(c.call), c.nth) << "the failing call never came";
     }
     EXPECT_EQ(status, -1);
@@ -360,7 +360,7 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
       files.after = [&](Call call, int nth) {
         if (call == c.call && nth == c.nth) _exit(0);
       };
-      WriteIniString(path_, "user", "Length", "12");
+      WriteIniString(path_, "user", "Length", "12", files);
       _exit(1);
     }
     int status = 0;
@@ -380,7 +380,7 @@ TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
   {
     FakeFiles files;
     files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
-    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), 0);
     EXPECT_EQ(files.Count(Call::kOpen), 3);
   }
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
@@ -413,7 +413,7 @@ TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
     Put(path_, kShared);
     FakeFiles files;
     files.Fail(Call::kLock, 1, c.error);
-    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), c.status);
+    EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), c.status);
     EXPECT_EQ(Contents(path_), c.status == 0 ? Replaced(kShared, "Length=8", "Length=12") : kShared);
     EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
@@ -425,9 +425,11 @@ TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
   Put(path_, kShared);
   FakeFiles files;
   files.Fail(Call::kOpen, 1, EWOULDBLOCK);
-  EXPECT_EQ(ReadIniString(path_, "user", "Top"), "600");
-  files.Fail(Call::kOpen, 2, EWOULDBLOCK);
-  EXPECT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+  EXPECT_EQ(ReadIniString(path_, "user", "Top", files), "600");
+  EXPECT_EQ(files.Count(Call::kOpen), 2);
+  files.Fail(Call::kOpen, 3, EWOULDBLOCK);
+  EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), 0);
+  EXPECT_EQ(files.Count(Call::kOpen), 5) << "the refused open, then the file's and the new file's";
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
   EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
 }
@@ -437,9 +439,9 @@ TEST_F(IniWriterTest, TheLockIsWaitedForALittleOnly) {
   const int holder = open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  EXPECT_EQ(LockedFile::Open(path_, 50), nullptr);
+  EXPECT_EQ(LockedFile::Open(path_, RealFileCalls(), 50), nullptr);
   ASSERT_EQ(flock(holder, LOCK_UN), 0);
-  const std::unique_ptr<LockedFile> file = LockedFile::Open(path_, 50);
+  const std::unique_ptr<LockedFile> file = LockedFile::Open(path_, RealFileCalls(), 50);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Bytes(), Bytes(kShared));
   close(holder);
@@ -468,9 +470,9 @@ TEST_F(IniWriterTest, APipeSwappedInBeforeTheOpenHoldsNothingUp) {
     {
       SwappingFiles swapping(path_);
       if (write) {
-        EXPECT_EQ(WriteIniString(path_, "user", "Top", "1"), -1);
+        EXPECT_EQ(WriteIniString(path_, "user", "Top", "1", swapping), -1);
       } else {
-        EXPECT_EQ(ReadIniString(path_, "user", "Top"), "");
+        EXPECT_EQ(ReadIniString(path_, "user", "Top", swapping), "");
       }
     }
     struct stat st {};

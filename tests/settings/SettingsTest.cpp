@@ -191,87 +191,62 @@ TEST_F(SettingsTest, WindowStatesAreComparedExactly) {
   }
 }
 
-TEST_F(SettingsTest, APlaceBeyondTheWorkAreaOrNotANumberIsCentred) {
-  // Work area 12000 x 9000, window 4000 x 3000: centred at top 3000, left 4000.
-  const struct {
-    std::optional<std::string> top, left;  // nothing: key missing
-    float expectedTop, expectedLeft;
-  } cases[] = {
-      {std::nullopt, std::nullopt, 3000, 4000},
-      {"", "", 3000, 4000},
-      {"9001", "12001", 3000, 4000},
-      {"9000", "12000", 9000, 12000},
-      {"-15", "-3999", -15, -3999},
-      {"0", "12.5", 0, 12.5f},
-      {"abc", "12,5", 3000, 4000},
-      {"nan", "inf", 3000, 4000},
-      {"1 2", "+5", 3000, 4000},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.top.value_or("(none)") + " / " + c.left.value_or("(none)"));
-    std::string file = "[user]\r\nWindow=Normal\r\n";
-    if (c.top) file += "Top=" + *c.top + "\r\n";
-    if (c.left) file += "Left=" + *c.left + "\r\n";
-    Put(file);
-    FakeWindow w;
-    LoadSettings(w);
-    EXPECT_EQ(w.top, c.expectedTop);
-    EXPECT_EQ(w.left, c.expectedLeft);
-  }
-}
-
-TEST_F(SettingsTest, WithoutAWorkAreaOnlyPlacesOfZeroOrLessAreUsed) {
-  const struct {
-    const char* saved;
-    float expectedTop, expectedLeft;  // window 4000 x 3000
-  } cases[] = {{"", -1500, -2000}, {"5", -1500, -2000}, {"0", 0, 0}, {"-20", -20, -20}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.saved);
-    Put("[user]\r\nTop=" + std::string(c.saved) + "\r\nLeft=" + c.saved + "\r\n");
-    FakeWindow w;
-    w.area.reset();
-    w.screens.clear();
-    LoadSettings(w);
-    EXPECT_EQ(w.state, WindowState::Normal);
-    EXPECT_EQ(w.top, c.expectedTop);
-    EXPECT_EQ(w.left, c.expectedLeft);
-  }
-}
-
-// A window whose title bar would lie on no screen could not be reached to move it; it is
-// centred as a place beyond the work area is. Any place that leaves some of the title bar on
-// a screen stays, however much of the window lies off the screens.
-TEST_F(SettingsTest, APlaceWhoseTitleBarLiesOnNoScreenIsCentred) {
+// A saved place is used as saved unless it lies beyond the work area, is no number, or would
+// put the window's title bar on no screen, where the user could not reach it to move it; then
+// the window is centred in the work area (without its own offset). Any place that leaves some
+// of the title bar on a screen stays, however much of the window lies off the screens.
+TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
   // Work area 12000 x 9000 of a screen 12600 x 9600; window 4000 x 3000, its title bar 300
   // high: centred at top 3000, left 4000. A second screen lies left of the first.
   const TwipsArea first{0, 0, 12600, 9600};
   const TwipsArea leftOfIt{-9600, 0, 9600, 7200};
+  const std::optional<std::string> none;
   const struct {
-    const char* top;
-    const char* left;
-    std::vector<TwipsArea> screens;
-    float titleBar;
+    std::optional<std::string> top, left;  // nothing: key missing
     float expectedTop, expectedLeft;
+    std::vector<TwipsArea> screens;
+    float titleBar = 300;
+    bool workArea = true;   // false: no screen to ask for one
+    bool windowKey = true;  // "Window=Normal" saved; without it the state is normal too
   } cases[] = {
-      {"-30000", "-30000", {first}, 300, 3000, 4000},
-      {"-300", "900", {first}, 300, 3000, 4000},        // just above the screen
-      {"-299", "900", {first}, 300, -299, 900},         // its last twip on the screen
-      {"600", "-4000", {first}, 300, 3000, 4000},       // just left of the screen
-      {"600", "-3999", {first}, 300, 600, -3999},
-      {"9000", "12000", {first}, 300, 9000, 12000},     // on the dock and the panel
-      {"600", "-5000", {first, leftOfIt}, 300, 600, -5000},
-      {"600", "-5000", {first}, 300, 3000, 4000},       // that screen removed
-      {"7200", "-5000", {first, leftOfIt}, 300, 3000, 4000},  // below the second screen
-      {"-1", "900", {first}, 0, 3000, 4000},            // no title bar: its top twip counts
-      {"0", "900", {first}, 0, 0, 900},
+      {none, none, 3000, 4000, {first}},
+      {"", "", 3000, 4000, {first}},
+      {"9001", "12001", 3000, 4000, {first}},
+      {"9000", "12000", 9000, 12000, {first}},  // on the dock and the panel
+      {"-15", "-3999", -15, -3999, {first}},
+      {"0", "12.5", 0, 12.5f, {first}},
+      {"abc", "12,5", 3000, 4000, {first}},
+      {"nan", "inf", 3000, 4000, {first}},
+      {"1 2", "+5", 3000, 4000, {first}},
+      {"-30000", "-30000", 3000, 4000, {first}},
+      {"-300", "900", 3000, 4000, {first}},  // just above the screen
+      {"-299", "900", -299, 900, {first}},   // its last twip on the screen
+      {"600", "-4000", 3000, 4000, {first}},  // just left of the screen
+      {"600", "-3999", 600, -3999, {first}},
+      {"600", "-5000", 600, -5000, {first, leftOfIt}},
+      {"600", "-5000", 3000, 4000, {first}},              // that screen removed
+      {"7200", "-5000", 3000, 4000, {first, leftOfIt}},   // below the second screen
+      {"-1", "900", 3000, 4000, {first}, 0},              // no title bar: its top twip counts
+      {"0", "900", 0, 900, {first}, 0},
+      // Without a work area or a screen only places of zero or less are used.
+      {"", "", -1500, -2000, {}, 300, false, false},
+      {"5", "5", -1500, -2000, {}, 300, false, false},
+      {"0", "0", 0, 0, {}, 300, false, false},
+      {"-20", "-20", -20, -20, {}, 300, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.top) + " / " + c.left + " on " + std::to_string(c.screens.size()));
-    Put("[user]\r\nWindow=Normal\r\nTop=" + std::string(c.top) + "\r\nLeft=" + c.left + "\r\n");
+    SCOPED_TRACE(c.top.value_or("(none)") + " / " + c.left.value_or("(none)") + " on " +
+                 std::to_string(c.screens.size()) + (c.workArea ? "" : ", no work area"));
+    std::string file = c.windowKey ? "[user]\r\nWindow=Normal\r\n" : "[user]\r\n";
+    if (c.top) file += "Top=" + *c.top + "\r\n";
+    if (c.left) file += "Left=" + *c.left + "\r\n";
+    Put(file);
     FakeWindow w;
     w.screens = c.screens;
     w.titleBar = c.titleBar;
+    if (!c.workArea) w.area.reset();
     LoadSettings(w);
+    EXPECT_EQ(w.state, WindowState::Normal);
     EXPECT_EQ(w.top, c.expectedTop);
     EXPECT_EQ(w.left, c.expectedLeft);
   }
@@ -505,7 +480,7 @@ TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
 
     test::FakeFiles files;
-    SaveSettings(w);
+    SaveSettings(w, files);
     EXPECT_EQ(Get(), expected.readAll().toStdString());
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kLock), 1);
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), 1);
@@ -513,25 +488,25 @@ TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
   }
 }
 
-// The place is worked out again once the window manager has framed the window; the file is
-// read by the load only.
+// The place is worked out again once the window manager has framed the window, from the
+// place the load read; the file is read by the load only.
 TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {
   Put(kExample);
   test::FakeFiles files;
   FakeWindow w;
-  LoadSettings(w);
+  const SavedPlace saved = LoadSettings(w, files);
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
   EXPECT_EQ(w.top, 600);
 
   Put("[user]\r\nTop=10\r\nLeft=20\r\n");
   w.top = w.left = 5;
-  LoadPlace(w);
+  PlaceWindow(w, saved);
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
   EXPECT_EQ(w.top, 600);
   EXPECT_EQ(w.left, 900);
 
   // A load from the generator reads the file again.
-  LoadSettings(w);
+  LoadSettings(w, files);
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 2);
   EXPECT_EQ(w.top, 10);
 }

@@ -579,6 +579,26 @@ TEST_P(RenderWithPaletteTest, GroupLineStopsAtTheMasterBoxCaption) {
       << "the line does not go on after the caption";
 }
 
+// The group box's top line runs 4 pixels below the group's top, where the layout puts the
+// master box's caption across it: found in the window's pixels, in a column between the
+// group's left edge and the master box, not where the style says the frame is.
+TEST_P(RenderWithPaletteTest, GroupLineRunsFourPixelsBelowTheGroupsTop) {
+  QWidget* group = window->frameMarks;
+  const QImage shown = Grab(window.get());
+  group->hide();
+  const QImage bare = Grab(window.get());
+  group->show();
+  const int x = qFloor((group->x() + window->chkM->x()) * ratio / 2);
+  int lineTop = -1;
+  for (int y = qFloor(group->y() * ratio); y < qCeil(group->geometry().bottom() * ratio) && lineTop < 0; ++y) {
+    if (shown.pixel(x, y) != bare.pixel(x, y)) lineTop = y;
+  }
+  // The line is filled from half a pixel above its place (see the frame's drawing).
+  const qreal line = group->y() + 4;
+  EXPECT_GE(lineTop, qFloor((line - 0.5) * ratio));
+  EXPECT_LE(lineTop, qCeil(line * ratio)) << "the group's top is at " << qFloor(group->y() * ratio);
+}
+
 TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
   frmAbout* about = window->LoadAboutBox();
   about->show();

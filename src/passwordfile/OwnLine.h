@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <QByteArray>
+
+#include "files/FileCalls.h"
+
+namespace glyphmint {
+
+// The line that a save appended, while it is not known to be on the disk: the lock under which
+// it is written and cut again, and the checks that its bytes are still ours.
+
+// An exclusive flock(2) on the file (none for a descriptor below 0) for as long as the
+// object lives. Other instances of the program hold it only for one write, so the wait is
+// short; a file that some other program keeps locked is written without the lock once the
+// wait is over.
+class ExclusiveLock {
+ public:
+  ExclusiveLock(FileCalls& calls, int fd, int waitMs);
+  ~ExclusiveLock();
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  FileCalls& calls_;
+  int fd_ = -1;
+};
+
+// Whether the file open as `fd` (for writing only) still holds `bytes` at `start`, as far as
+// it reaches: each byte is either ours or a NUL byte, which a disk leaves where it lost
+// unsynced data. The bytes are read through `name`, when it still leads to that file and may
+// be read; where they cannot be read they are taken to be ours.
+bool HoldsOwnBytes(FileCalls& calls, int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
+
+// After a write of `bytes` at `start` of the file open as `fd`, cuts them off again, provided
+// they are still the file's last bytes and still ours: a line that another program appended
+// after them, or wrote in their place, is never touched. True when the cut was made.
+bool CutOffOwnBytes(FileCalls& calls, int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
+
+}  // namespace glyphmint

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace glyphmint {
+
+class LockedFile;
+
+// Gives the locked file the content text in place of what it holds, so that a kill or a
+// failing disk at any moment leaves the old content or the new one, and never another user's
+// section damaged. Usually a new file in the same folder, synced, is renamed over the old one
+// with its permission bits, group and extended attributes (an access list among them). The
+// old file is written over in place instead where a new file would change its owner (it
+// belongs to another user, and a renamed file would be the writer's), where the attributes
+// cannot be given to a new file, and where the folder refuses new files or the rename (a
+// shared folder with the sticky bit). False on failure, the file then holding what it held.
+bool Rewrite(LockedFile& file, const QByteArray& text);
+
+}  // namespace glyphmint

@@ -159,6 +159,9 @@ class StartTest : public ::testing::Test {
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.insert("XDG_CACHE_HOME", cache_.path());
     env.insert("HOME", home_.path());
+    // Where the runtime folder will not do (unset, not the user's, not writable), Qt makes a
+    // stand-in, $TMPDIR/runtime-USER, and leaves it: in the test's home, not in /tmp.
+    env.insert("TMPDIR", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString& key : extra.keys()) {
       if (extra.value(key).isEmpty()) {

@@ -437,7 +437,7 @@ std::unique_ptr<QProcess> StartAsOtherUser(const QString& setpriv, const QString
   env.insert("XDG_RUNTIME_DIR", folders.runtime);
   env.insert("XDG_CACHE_HOME", folders.cache);
   env.insert("HOME", folders.home);
-  env.insert("TMPDIR", folders.home);  // for Qt's stand-in where the runtime folder will not do
+  env.insert("TMPDIR", folders.home);  // for Qt's stand-in where the runtime folder will not do (see Start)
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process->setProcessEnvironment(env);
   process->setWorkingDirectory(workFolder);
@@ -636,14 +636,11 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
     ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   }
   ASSERT_EQ(::chmod(QFile::encodeName(runtime_.path()).constData(), 0500), 0);
-  // Qt takes $TMPDIR/runtime-USER in place of a runtime folder it cannot use: the home here.
   const auto startAsUser = [&] {
     if (asOtherUser) {
       return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
     }
-    QProcessEnvironment env;
-    env.insert("TMPDIR", home_.path());
-    return Start(program, runtime_.path(), env);
+    return Start(program, runtime_.path());
   };
   const QString folder = cache_.filePath(OwnName());
 

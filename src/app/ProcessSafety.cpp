@@ -7,8 +7,6 @@
 
 #include <cerrno>
 
-#include "core/AppInfo.h"
-
 namespace glyphmint {
 
 void KeepMemoryPrivate() {
@@ -24,12 +22,6 @@ void KeepStandardStreamsOpen() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened != fd && opened >= 0) ::close(opened);
   }
-}
-
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe) {
-  if (probe() == 0) return true;
-  messages.Show(kNoSecureRandomText, mb::kOk | mb::kIconError, kAppTitle);
-  return false;
 }
 
 }  // namespace glyphmint

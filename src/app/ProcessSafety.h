@@ -1,9 +1,5 @@
 #pragma once
 
-#include <functional>
-
-#include "core/MessageBox.h"
-
 namespace glyphmint {
 
 // Keeps the passwords that this process holds out of core files and away from the user's
@@ -16,13 +12,5 @@ void KeepMemoryPrivate();
 // without, so that no file the program opens later takes their numbers: a warning written
 // to standard error would otherwise land in the lock file, the settings file or a socket.
 void KeepStandardStreamsOpen();
-
-// The text of the message that ends a start without a secure random source.
-inline constexpr const char* kNoSecureRandomText = "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。";
-
-// True when the system's secure random generator answers (probe returns 0). Otherwise says so
-// in an error box and returns false: the program then ends, since no password may come from
-// anything weaker.
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe);
 
 }  // namespace glyphmint

@@ -1,22 +1,36 @@
 // Renders the main window and the about box to PNG files, for the README and for looking
 // at the layout without a desktop:
-//   QT_QPA_PLATFORM=offscreen build/tools/render_window [--dark] main.png about.png
-// --dark draws them with a dark palette, as a dark desktop theme gives the application.
+//   QT_QPA_PLATFORM=offscreen build/tools/render_window [--dark] [--focus=NAME] main.png about.png
+// --dark draws them with a dark palette, as a dark desktop theme gives the application (a theme
+// itself works too: QT_STYLE_OVERRIDE=Adwaita-Dark, or QT_QPA_PLATFORMTHEME=qt6ct). --focus=NAME
+// gives the focus to the control of that object name (chkU, txtResult, cmdOK of the about box).
 // The settings file is not read: the window shows its first start with the default selection.
 #include <QApplication>
 #include <QPalette>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformServices.h"
 
 int main(int argc, char** argv) {
-  const bool dark = argc == 4 && std::strcmp(argv[1], "--dark") == 0;
-  if (argc != 3 && !dark) {
-    std::fprintf(stderr, "usage: %s [--dark] MAIN.png ABOUT.png\n", argv[0]);
+  bool dark = false;
+  QString focus;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dark") == 0) {
+      dark = true;
+    } else if (std::strncmp(argv[i], "--focus=", 8) == 0) {
+      focus = QString::fromLocal8Bit(argv[i] + 8);
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.size() != 2) {
+    std::fprintf(stderr, "usage: %s [--dark] [--focus=NAME] MAIN.png ABOUT.png\n", argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
@@ -30,8 +44,6 @@ int main(int argc, char** argv) {
     palette.setColor(QPalette::ButtonText, QColor(238, 238, 236));
     QApplication::setPalette(palette);
   }
-  const char* mainPng = argv[argc - 2];
-  const char* aboutPng = argv[argc - 1];
   glyphmint::PlatformServices services;
   glyphmint::frmMain window(services.ForMainWindow());
   window.Form_Load();
@@ -39,7 +51,14 @@ int main(int argc, char** argv) {
   glyphmint::frmAbout* about = window.LoadAboutBox();
   about->show();
   app.processEvents();
-  const bool ok = window.grab().save(QString::fromLocal8Bit(mainPng)) && about->grab().save(QString::fromLocal8Bit(aboutPng));
+  for (QWidget* top : {static_cast<QWidget*>(&window), static_cast<QWidget*>(about)}) {
+    if (auto* w = top->findChild<QWidget*>(focus); !focus.isEmpty() && w != nullptr) {
+      top->activateWindow();
+      w->setFocus(Qt::TabFocusReason);
+      app.processEvents();
+    }
+  }
+  const bool ok = window.grab().save(QString::fromLocal8Bit(files[0])) && about->grab().save(QString::fromLocal8Bit(files[1]));
   about->hide();
   window.PasswordUnsaved = false;
   return ok ? 0 : 1;

@@ -137,7 +137,7 @@ QString TrimAtNull(const QString& text) {
   return nul < 0 ? text : text.left(nul);
 }
 
-QByteArray ReadIniFile(const QString& file, FileCalls& calls) { return ReadSmallFile(file, calls).value_or(QByteArray()); }
+std::optional<QByteArray> ReadIniFile(const QString& file, FileCalls& calls) { return ReadSmallFile(file, calls); }
 
 QString IniValue(const QByteArray& text, const QString& section, const QString& key) {
   const KeyPlace place = FindKey(text, Narrow(section), Narrow(key));
@@ -152,7 +152,7 @@ QString IniValue(const QByteArray& text, const QString& section, const QString& 
 }
 
 QString ReadIniString(const QString& file, const QString& section, const QString& key, FileCalls& calls) {
-  return IniValue(ReadIniFile(file, calls), section, key);
+  return IniValue(ReadIniFile(file, calls).value_or(QByteArray()), section, key);
 }
 
 qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs, FileCalls& calls) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 
 #include "files/FileCalls.h"
@@ -29,9 +30,11 @@ namespace glyphmint {
 QString ReadIniString(const QString& file, const QString& section, const QString& key,
                       FileCalls& calls = RealFileCalls());
 
-// The file's bytes for several look-ups by IniValue; empty when the file is missing or
-// unusable.
-QByteArray ReadIniFile(const QString& file, FileCalls& calls = RealFileCalls());
+// The file's bytes for several look-ups by IniValue; empty when the file is missing; nothing
+// when it is there but could not be read (a failed read, a lease kept past the wait, no
+// regular file of at most the size limit), so that a caller can tell an unknown section
+// from a missing one.
+std::optional<QByteArray> ReadIniFile(const QString& file, FileCalls& calls = RealFileCalls());
 // What ReadIniString gives for the key in a file that holds text.
 QString IniValue(const QByteArray& text, const QString& section, const QString& key);
 

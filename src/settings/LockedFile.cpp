@@ -105,12 +105,11 @@ std::unique_ptr<LockedFile> LockedFile::Open(const QString& path, FileCalls& cal
     if (::fstat(file->fd_, &file->status_) != 0 || !S_ISREG(file->status_.st_mode)) return nullptr;
 
     // Another writer holds the lock for one read and write only; a file locked for longer is
-    // left alone, as a failed write.
-    // A file system that keeps no locks (NFS without its lock service, some network shares)
-    // is written unlocked, as writers that lock nothing do: two users closing at once may
-    // then lose one update, but without this no save there would ever be stored.
+    // left alone, as a failed write. A file system that keeps no locks (NFS without its lock
+    // service, some FUSE file systems) gives the file unlocked, for a write by rename only.
     const int locked = LockBefore(calls, file->fd_, deadline);
     if (locked != 0 && locked != ENOLCK && locked != EOPNOTSUPP) return nullptr;
+    file->locked_ = locked == 0;
     // The writer before may have put a new file in this one's place, or removed it.
     struct stat now {};
     if (::lstat(name, &now) == 0 && SameFile(now, file->status_)) break;

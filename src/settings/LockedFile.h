@@ -31,8 +31,8 @@ inline constexpr int kSettingsWaitMs = 2000;
 std::optional<QByteArray> ReadSmallFile(const QString& path, FileCalls& calls = RealFileCalls());
 
 // The file opened for one read and write, with the exclusive flock(2) that every writer of
-// this program takes for that time (where the file system keeps locks); the lock goes with
-// the object. A file that another writer has meanwhile replaced by a new one is opened again,
+// this program takes for that time; the lock goes with the object. Where the file system
+// keeps no locks the file is had unlocked (Locked() false). A file that another writer has meanwhile replaced by a new one is opened again,
 // so that the lock always belongs to the file that the path names.
 class LockedFile {
  public:
@@ -51,6 +51,7 @@ class LockedFile {
   // The descriptor, open for reading and, when writable(), for writing too.
   int Descriptor() const { return fd_; }
   bool Writable() const { return writable_; }
+  bool Locked() const { return locked_; }
   FileCalls& Calls() const { return calls_; }
   // A file that this object created is removed again when it is let go still empty, as a
   // write that failed leaves it; once it was filled, or another file took its place, it stays.
@@ -65,6 +66,7 @@ class LockedFile {
   struct stat status_ {};
   int fd_ = -1;
   bool writable_ = false;
+  bool locked_ = false;
   bool created_ = false;
 };
 

@@ -177,7 +177,9 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
 bool Rewrite(LockedFile& file, const QByteArray& text) {
   // A renamed file would belong to this user, as a run through sudo would make it root's.
   Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
-  if (outcome == Outcome::kInPlace && file.Writable()) {
+  // Written over in place, the file would be torn by another writer at work at the same
+  // moment: that is done under the lock only. Without one the old file stays.
+  if (outcome == Outcome::kInPlace && file.Writable() && file.Locked()) {
     outcome = WriteInPlace(file.Calls(), file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
   }
   if (outcome != Outcome::kDone) return false;

@@ -13,7 +13,9 @@ class LockedFile;
 // old file is written over in place instead where a new file would change its owner (it
 // belongs to another user, and a renamed file would be the writer's), where the attributes
 // cannot be given to a new file, and where the folder refuses new files or the rename (a
-// shared folder with the sticky bit). False on failure, the file then holding what it held.
+// shared folder with the sticky bit), and only under the lock: where the file system keeps no
+// locks, only the rename is atomic whatever other writers do, and a file that cannot be
+// renamed is left as it is. False on failure, the file then holding what it held.
 bool Rewrite(LockedFile& file, const QByteArray& text);
 
 }  // namespace glyphmint

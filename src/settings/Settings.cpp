@@ -108,9 +108,10 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
   // Any other state text leaves state and place as they are.
 }
 
-SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls) {
+LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls) {
   // One read of the file, whatever the number of keys.
-  const QByteArray file = ReadIniFile(IniFilePath, calls);
+  const std::optional<QByteArray> read = ReadIniFile(IniFilePath, calls);
+  const QByteArray file = read.value_or(QByteArray());
   const auto Read = [&file](Key key) { return IniValue(file, UserName, Name(key)); };
 
   const SavedPlace place{Read(Key::Window), ReadPlace(Read(Key::Top)), ReadPlace(Read(Key::Left))};
@@ -134,10 +135,13 @@ SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls) {
       }
     }
   }
-  return place;
+  return {place, read.has_value()};
 }
 
-void SaveSettings(const SettingsWindow& window, FileCalls& calls) {
+void SaveSettings(const SettingsWindow& window, const LoadedSection& loaded, FileCalls& calls) {
+  // What the window shows after a load that could not read the file is no setting of the
+  // user's: the section on the disk stays as it is.
+  if (!loaded.known) return;
   // The keys in their order, written at the end in one go.
   IniPairs pairs;
   const auto Write = [&pairs](Key key, const QString& value) { pairs.emplace_back(Name(key), value); };

@@ -21,19 +21,30 @@ struct SavedPlace {
   std::optional<float> left;
 };
 
+// What a load learnt of the user's section.
+struct LoadedSection {
+  // The state and place as read, for a window that must be placed again once its frame is
+  // known.
+  SavedPlace place;
+  // False when the file is there but could not be read (a failed read, a lease that its
+  // holder kept past the wait): the section on the disk is then not known. The window shows
+  // what a missing file gives, and the save writes nothing, so that those defaults are never
+  // stored over the user's own settings.
+  bool known = true;
+};
+
 // Applies the saved settings to the window: its state and place (PlaceWindow), the length
 // text and the class and mark switches. Boxes are only ever checked, never cleared; a missing
 // key leaves its part of the window as it is, except the place (centred) and the length ("8").
-// Returns the state and place as read, for a window that must be placed again once its
-// frame is known.
-SavedPlace LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCalls());
+LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
 // Gives the window its state and place from the saved ones: the place is checked against and
 // centred in the work area, and centred too when its title bar would lie on no screen.
 void PlaceWindow(SettingsWindow& window, const SavedPlace& saved);
 
 // Writes the window's state (and its place when in the normal state and the platform tells
-// it), the length text and the switches to the settings file. Failures are not reported.
-void SaveSettings(const SettingsWindow& window, FileCalls& calls = RealFileCalls());
+// it), the length text and the switches to the settings file, where the last load knew the
+// section. Failures are not reported.
+void SaveSettings(const SettingsWindow& window, const LoadedSection& loaded, FileCalls& calls = RealFileCalls());
 
 }  // namespace glyphmint

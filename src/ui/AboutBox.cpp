@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
 #include <QPushButton>
 
 #include "core/AppInfo.h"
@@ -11,6 +13,25 @@
 #include "ui/X11.h"
 
 namespace glyphmint {
+namespace {
+
+// The picture box: it takes the focus, so it shows it, framed as the style frames a focus.
+class Picture final : public QLabel {
+ public:
+  explicit Picture(QWidget* parent) : QLabel(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+};
+
+}  // namespace
 
 frmAbout::frmAbout(frmMain* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -27,7 +48,10 @@ frmAbout::frmAbout(frmMain* owner)
   cmdOK->setDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
-  picIcon = new QLabel(this);
+  cmdOK->setObjectName(QStringLiteral("cmdOK"));
+
+  picIcon = new Picture(this);
+  picIcon->setObjectName(QStringLiteral("picIcon"));
   picIcon->setGeometry(TwipsRect(240, 240, 540, 540));
   picIcon->setFocusPolicy(Qt::StrongFocus);
   picIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -54,6 +78,8 @@ void frmAbout::Form_Load() {
   setWindowTitle(title + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
   lblVersion->setText(QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + QString::fromLatin1(kVersion));
   lblTitle->setText(title);
+  // A screen reader names the picture as the box names the program.
+  picIcon->setAccessibleName(title);
   lblCopyright->setText(QStringLiteral("パスワードはOSの暗号論的乱数から作られます。"));
   // The picture itself is drawn when the box shows, for the pixels of its screen.
   picIcon->resize(Px(540), Px(540));

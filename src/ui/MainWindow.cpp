@@ -146,7 +146,7 @@ void frmMain::moveEvent(QMoveEvent* event) {
   // worked out again now, unless the window has been moved since.
   if (placeAwaitsFrame_ && frameGeometry().size() != size()) {
     placeAwaitsFrame_ = false;
-    if (pos() == placedAt_) PlaceWindow(*this, savedPlace_);
+    if (pos() == placedAt_) PlaceWindow(*this, loaded_.place);
   }
 }
 
@@ -170,12 +170,12 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmMain::LoadSettings() {
-  savedPlace_ = glyphmint::LoadSettings(*this);
+  loaded_ = glyphmint::LoadSettings(*this);
   placeAwaitsFrame_ = frameGeometry().size() == size();
   placedAt_ = pos();
 }
 
-void frmMain::SaveSettings() { glyphmint::SaveSettings(*this); }
+void frmMain::SaveSettings() { glyphmint::SaveSettings(*this, loaded_); }
 
 WindowState frmMain::State() const {
   const Qt::WindowStates s = windowState();

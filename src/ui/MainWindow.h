@@ -146,9 +146,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   CUpDown32 lengthSpin_;
   frmAbout* about_ = nullptr;
   std::string lastLengthText_;
-  // The load placed the window before its frame's size was known, at placedAt_, from
-  // savedPlace_.
-  SavedPlace savedPlace_;
+  // The load placed the window before its frame's size was known, at placedAt_, from the
+  // place in loaded_; the save writes only a section that the last load knew.
+  LoadedSection loaded_;
   bool placeAwaitsFrame_ = false;
   QPoint placedAt_;
   bool unloaded_ = false;

@@ -123,6 +123,18 @@ void ResultBox::focusInEvent(QFocusEvent* event) {
   emit gotFocus();
 }
 
+void ResultBox::focusOutEvent(QFocusEvent* event) {
+  // Without the focus the box shows no selection, so that only the control with the focus looks
+  // active; the focus's return selects the whole text again. The box's own context menu keeps
+  // it: its Copy copies what is selected.
+  if (event->reason() != Qt::PopupFocusReason) {
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
+  }
+  QPlainTextEdit::focusOutEvent(event);
+}
+
 void ResultBox::insertFromMimeData(const QMimeData* source) {
   // Paste and drop alike: plain text only, as much of it as there is room for.
   if (source != nullptr && source->hasText()) InsertLimited(source->text());

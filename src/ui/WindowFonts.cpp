@@ -1,6 +1,9 @@
 #include "ui/WindowFonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFontDatabase>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <initializer_list>
@@ -14,16 +17,39 @@ struct Face {
   double points;
 };
 
-// Whether a family of that name is installed, from the database's list of families, read once.
-// QFontDatabase::hasFamily would also resolve the name as an alias, but for a missing family
-// that search through every installed font took over a millisecond each time; the faces named
-// here are therefore listed under the family names that fonts give first.
-bool Installed(const char* family) {
-  static const QSet<QString> installed = [] {
+// The name under which the font database lists the installed family that fontconfig knows
+// as `family`, or an empty text when no installed font has a family of that name. A font names
+// its family in several languages (IPA P Gothic also as "IPA Pゴシック") and the database lists
+// each family once, under the name in the locale's language where the font has one: under a
+// Japanese locale "IPAPGothic" is not in its list. Fontconfig finds a font by any of its names;
+// of the names of the fonts it finds, the one the database lists is the name to ask for.
+// QFontDatabase::hasFamily resolves only aliases of the configuration, not a font's other
+// names, and for a missing family that search took over a millisecond each time.
+QString ListedName(const char* family) {
+  static const QSet<QString> listed = [] {
     const QStringList families = QFontDatabase::families();
     return QSet<QString>(families.begin(), families.end());
   }();
-  return installed.contains(QString::fromUtf8(family));
+  static QHash<QByteArray, QString> known;
+  const auto found = known.constFind(family);
+  if (found != known.constEnd()) return *found;
+  QString name;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont && name.isEmpty(); ++i) {
+    FcChar8* each = nullptr;
+    for (int n = 0; name.isEmpty() && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &each) == FcResultMatch; ++n) {
+      const QString candidate = QString::fromUtf8(reinterpret_cast<const char*>(each));
+      if (listed.contains(candidate)) name = candidate;
+    }
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  known.insert(family, name);
+  return name;
 }
 
 // The proportional captions are hinted by the fonts' own instructions whatever the desktop
@@ -39,13 +65,16 @@ constexpr QFont::HintingPreference kCaptionHinting = QFont::PreferFullHinting;
 // decides.
 QFont FirstInstalled(std::initializer_list<Face> faces, QFont::StyleHint hint, QFont::HintingPreference hinting) {
   const Face* chosen = faces.begin();
+  QString family = QString::fromUtf8(chosen->family);
   for (const Face& face : faces) {
-    if (Installed(face.family)) {
+    const QString listed = ListedName(face.family);
+    if (!listed.isEmpty()) {
       chosen = &face;
+      family = listed;
       break;
     }
   }
-  QFont font(QString::fromUtf8(chosen->family));
+  QFont font(family);
   font.setPointSizeF(chosen->points);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
@@ -91,9 +120,10 @@ QFont MarkFont(QChar mark) {
   // grey line across two, wherever it falls on the grid.
   const bool bar = mark == u'｜' || mark == u'|';
   for (const char* family : {"DejaVu Sans", "Noto Sans CJK JP"}) {
-    if (Installed(family)) {
+    const QString listed = ListedName(family);
+    if (!listed.isEmpty()) {
       QFont font = window;
-      font.setFamily(QString::fromUtf8(family));
+      font.setFamily(listed);
       font.setPointSizeF(bar ? 8.25 : 11.25);
       if (bar) font.setStyleStrategy(QFont::NoAntialias);
       return font;

@@ -9,6 +9,7 @@
 #include <QStyleOption>
 #include <QStyleFactory>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/InkLayout.h"
 #include "ui/WindowFonts.h"
@@ -19,19 +20,50 @@ namespace {
 // How far below a group box's top its frame line runs.
 constexpr int kGroupLineDrop = 4;
 
-// A frame one pixel wide along the inside of the rectangle, a quarter of the way from the
-// window's colour to its text's (so that it shows on light and dark palettes alike), that
-// shows whole at every scale. A line drawn on the rectangle's edge lies half
-// outside it, and at 1.25 or 1.5 times the size that half can be all the line has on the
-// pixel grid, which the control's own area then cuts away. Here each side is filled from half
-// a pixel outside the rectangle to one pixel inside: every device pixel that the control
-// paints along its edge, at least one deep, belongs to the frame.
-void DrawWholeFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+// The contrast of two colours as WCAG 2.1 measures it, from 1 (the same) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour nearest to `from` on the way to `to`, in sixteenths, that stands at least 3:1
+// against the ground: what a line or a mark that the user must see needs (WCAG 2.1's contrast
+// for things other than text). `to` is the text's colour, which stands out from its ground.
+QColor ShownAgainst(const QColor& ground, const QColor& from, const QColor& to) {
+  for (int part = 0; part < 16; ++part) {
+    const QColor mixed((from.red() * (16 - part) + to.red() * part) / 16, (from.green() * (16 - part) + to.green() * part) / 16,
+                       (from.blue() * (16 - part) + to.blue() * part) / 16);
+    if (Contrast(mixed, ground) >= 3.0) return mixed;
+  }
+  return to;
+}
+
+// The frames' and edges' colour: the palest step from the window's colour towards its text's
+// that shows against the window, on light and dark palettes alike.
+QColor EdgeColour(const QPalette& palette) {
+  return ShownAgainst(palette.window().color(), palette.window().color(), palette.windowText().color());
+}
+
+// The focus's colour: the palette's highlight, or where that is too near the window's colour
+// (dark themes' deep blues on dark grey) the nearest step from it towards the text's colour
+// that shows against the window.
+QColor FocusColour(const QPalette& palette) {
+  return ShownAgainst(palette.window().color(), palette.highlight().color(), palette.windowText().color());
+}
+
+// A frame one logical pixel wide along the inside of the rectangle that shows whole at every
+// scale. A line drawn on the rectangle's edge lies half outside it, and at 1.25 or 1.5 times the
+// size that half can be all the line has on the pixel grid, which the control's own area then
+// cuts away. Here each side is filled from half a pixel outside the rectangle to one pixel
+// inside: every device pixel that the control paints along its edge, at least one deep, belongs
+// to the frame.
+void DrawWholeFrame(QPainter* painter, const QRect& rect, const QColor& colour) {
   const QRectF r(rect);
-  const QColor ground = palette.window().color();
-  const QColor text = palette.windowText().color();
-  const QColor colour((3 * ground.red() + text.red()) / 4, (3 * ground.green() + text.green()) / 4,
-                      (3 * ground.blue() + text.blue()) / 4);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, r.width() + 1, 1.5), colour);
@@ -39,6 +71,18 @@ void DrawWholeFrame(QPainter* painter, const QRect& rect, const QPalette& palett
   painter->fillRect(QRectF(r.left() - 0.5, r.top() - 0.5, 1.5, r.height() + 1), colour);
   painter->fillRect(QRectF(r.right() - 1, r.top() - 0.5, 1.5, r.height() + 1), colour);
   painter->restore();
+}
+
+// A text box's frame: the edge colour, or while the box has the focus the focus colour two
+// pixels deep, the frame and the pixel inside it.
+void DrawBoxFrame(QPainter* painter, const QStyleOption* option) {
+  if ((option->state & QStyle::State_HasFocus) != 0) {
+    const QColor focus = FocusColour(option->palette);
+    DrawWholeFrame(painter, option->rect, focus);
+    DrawWholeFrame(painter, option->rect.adjusted(1, 1, -1, -1), focus);
+  } else {
+    DrawWholeFrame(painter, option->rect, EdgeColour(option->palette));
+  }
 }
 
 class Style final : public QProxyStyle {
@@ -63,18 +107,38 @@ class Style final : public QProxyStyle {
                      const QWidget* widget) const override {
     switch (element) {
       case PE_Frame:  // the result box's
+        DrawBoxFrame(painter, option);
+        return;
       case PE_FrameGroupBox:
-        DrawWholeFrame(painter, option->rect, option->palette);
+        DrawWholeFrame(painter, option->rect, EdgeColour(option->palette));
         return;
       case PE_IndicatorCheckBox:
-      case PE_FrameLineEdit:
-        // Fusion's outline is the window's colour darkened, which a black or near-black window
-        // leaves black: these boxes would not show where they are. Their edge is redrawn over it.
+        // Fusion's outline is the window's colour darkened, faint on a light window and black
+        // on a black one: the squares would not show where they are. Their edge is redrawn.
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        DrawWholeFrame(painter, option->rect, option->palette);
+        DrawWholeFrame(painter, option->rect, EdgeColour(option->palette));
+        return;
+      case PE_FrameLineEdit:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        DrawBoxFrame(painter, option);
+        return;
+      case PE_FrameFocusRect:
+        // Fusion shows the focus only after a key has moved it, in a blend of the highlight
+        // that dark themes leave near the window's colour. The focus shows here however it
+        // came, as a plain frame in the focus colour.
+        DrawWholeFrame(painter, option->rect, FocusColour(option->palette));
         return;
       default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // A push button with the focus shows it inside its face, as a check box around its caption.
+    if (element == CE_PushButton && (option->state & State_HasFocus) != 0) {
+      DrawWholeFrame(painter, subElementRect(SE_PushButtonFocusRect, option, widget), FocusColour(option->palette));
     }
   }
 

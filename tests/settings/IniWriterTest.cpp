@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -396,25 +397,91 @@ TEST_F(IniWriterTest, AMissingFileThatCouldNotBeWrittenStaysMissing) {
   EXPECT_TRUE(Entries().isEmpty());
 }
 
-// Where the file system keeps no locks the save is written all the same; any other failure of
-// the lock is a failed save.
-TEST_F(IniWriterTest, AFileSystemWithoutLocksIsWrittenUnlocked) {
+// Where the file system keeps no locks, only a rename is safe from another writer at work at
+// the same moment: the owner's save renames, and a save that would write in place leaves the
+// file as it is. Any other failure of the lock is a failed save.
+TEST_F(IniWriterTest, WithoutLocksOnlyARenameWrites) {
   const struct {
     const char* what;
-    int error;
+    int lockError;  // 0: the lock is had
+    bool givesAway;
+    bool noNewFile;  // the folder refuses the new file (both ways of making one)
     int status;
   } cases[] = {
-      {"no lock service", ENOLCK, 0},
-      {"no locks at all", EOPNOTSUPP, 0},
-      {"a device error", EIO, -1},
+      {"no lock service, the owner's file", ENOLCK, false, false, 0},
+      {"no locks at all, the owner's file", EOPNOTSUPP, false, false, 0},
+      {"no lock service, no new file can be made", ENOLCK, false, true, -1},
+      {"locked, no new file can be made: in place", 0, false, true, 0},
+      {"no lock service, another user's file", ENOLCK, true, false, -1},
+      {"locked, another user's file: in place", 0, true, false, 0},
+      {"a device error", EIO, false, false, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.givesAway && geteuid() != 0) continue;  // giving the file to another user needs root
     Put(path_, kShared);
+    if (c.givesAway) GiveAway();
     FakeFiles files;
-    files.Fail(Call::kLock, 1, c.error);
+    if (c.lockError != 0) files.Script(Call::kLock, std::deque<int>(1000, c.lockError));
+    if (c.noNewFile) files.Script(Call::kOpen, {0, EACCES, EACCES});
     EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), c.status);
     EXPECT_EQ(Contents(path_), c.status == 0 ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
+  }
+}
+
+// Writers at once on a file system without locks, each saving its own section again and
+// again: every section ends whole, as its owner last wrote it or as a moment before, and a
+// bystander's keeps every byte. Where the writers do not own the file, none of them writes.
+TEST_F(IniWriterTest, WritersAtOnceWithoutLocksDamageNoSection) {
+  constexpr int kWriters = 8;
+  constexpr int kSaves = 15;
+  const std::string bystander = "[bystander]\r\nWindow=Maximized\r\nLength=9\r\nMark=!~\r\n";
+  // Save n of writer w: three keys that say n, each line as long as any other save's.
+  const auto section = [](int w, int n) {
+    const std::string number = std::to_string(100 + n);
+    return "[u" + std::to_string(w) + "]\r\nWindow=Normal\r\nTop=" + number + "\r\nLength=" + number +
+           "\r\nMark=" + std::string(static_cast<std::size_t>(n % 5), '#') + "\r\n";
+  };
+  std::string before;
+  for (int w = 0; w < kWriters / 2; ++w) before += section(w, 0);
+  before += bystander;
+  for (int w = kWriters / 2; w < kWriters; ++w) before += section(w, 0);
+
+  for (const bool givesAway : {false, true}) {
+    SCOPED_TRACE(givesAway ? "another user's file" : "the writers' own file");
+    if (givesAway && geteuid() != 0) continue;  // giving the file to another user needs root
+    Put(path_, before);
+    if (givesAway) GiveAway();
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        FakeFiles files;
+        files.Script(Call::kLock, std::deque<int>(1000, ENOLCK));
+        for (int n = 1; n <= kSaves; ++n) {
+          const std::string number = std::to_string(100 + n);
+          const IniPairs pairs = {{"Window", "Normal"}, {"Top", QString::fromStdString(number)},
+                                  {"Length", QString::fromStdString(number)},
+                                  {"Mark", QString(n % 5, QChar(u'#'))}};
+          if (WriteIniStrings(path_, "u" + QString::number(w), pairs, files) != 0) ++failures[static_cast<std::size_t>(w)];
+        }
+      });
+    }
+    for (std::thread& t : writers) t.join();
+    const std::string after = Contents(path_).value_or("");
+    if (givesAway) {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(failures, std::vector<int>(kWriters, kSaves));
+      continue;
+    }
+    EXPECT_EQ(failures, std::vector<int>(kWriters, 0));
+    EXPECT_NE(after.find(bystander), std::string::npos) << after;
+    for (int w = 0; w < kWriters; ++w) {
+      bool whole = false;
+      for (int n = 0; n <= kSaves && !whole; ++n) whole = after.find(section(w, n)) != std::string::npos;
+      EXPECT_TRUE(whole) << "writer " << w << ":\n" << after;
+    }
     EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
 }

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -90,6 +92,9 @@ class FakeWindow final : public SettingsWindow {
   int placeSets = 0;
   PlainSwitches switches;
 };
+
+// A section that a load has read.
+const LoadedSection kKnown;
 
 int MarkIndex(char tag) {
   for (int i = 0; i < kMarkCount; ++i) {
@@ -317,14 +322,14 @@ TEST_F(SettingsTest, SavesTheKeysInTheirOrder) {
   w.switches.L().Click();
   w.switches.N().Click();
   for (const char tag : std::string("#%&-=_")) w.switches.MD(MarkIndex(tag)).Click();
-  SaveSettings(w);
+  SaveSettings(w, kKnown);
   EXPECT_EQ(Get(), kExample);
 
   // "On" is the checked value only; no checked mark writes an empty "Mark".
   w.switches.U().SetValue(kMixed);
   w.switches.M().SetValue(kCleared);
   w.length.clear();
-  SaveSettings(w);
+  SaveSettings(w, kKnown);
   EXPECT_EQ(Get(),
             "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=\r\nUpper=Off\r\nLower=On\r\nNumber=On\r\n"
             "Mark=\r\n");
@@ -342,7 +347,7 @@ TEST_F(SettingsTest, PlacesAreWrittenAsPlainDecimalsWhateverTheLocale) {
     FakeWindow w;
     w.top = c.place;
     w.left = c.place;
-    SaveSettings(w);
+    SaveSettings(w, kKnown);
     EXPECT_EQ(Saved("Top"), c.text);
     EXPECT_EQ(Saved("Left"), c.text);
     FakeWindow back;
@@ -362,13 +367,13 @@ TEST_F(SettingsTest, AMaximizedOrMinimizedSaveKeepsTheOlderPlace) {
     w.state = state;
     w.top = 1;
     w.left = 2;
-    SaveSettings(w);
+    SaveSettings(w, kKnown);
     EXPECT_EQ(Saved("Window"), state == WindowState::Maximized ? "Maximized" : "Minimized");
     EXPECT_EQ(Saved("Top"), "600");
     EXPECT_EQ(Saved("Left"), "900");
 
     w.state = WindowState::Normal;
-    SaveSettings(w);
+    SaveSettings(w, kKnown);
     EXPECT_EQ(Saved("Window"), "Normal");
     EXPECT_EQ(Saved("Top"), "1");
     EXPECT_EQ(Saved("Left"), "2");
@@ -387,7 +392,7 @@ TEST_F(SettingsTest, APlaceThePlatformDoesNotTellIsNotWritten) {
     w.left = -45;
     w.length = "11";
     w.switches.N().Click();
-    SaveSettings(w);
+    SaveSettings(w, kKnown);
     EXPECT_EQ(Saved("Top"), before == kExample ? "600" : "");
     EXPECT_EQ(Saved("Left"), before == kExample ? "900" : "");
     EXPECT_EQ(Saved("Window"), "Normal");
@@ -402,7 +407,7 @@ TEST_F(SettingsTest, AllMarksComeBackWithTheMasterChecked) {
   FakeWindow first;
   first.switches.M().Click();
   ASSERT_EQ(first.CheckedMarks().size(), static_cast<std::size_t>(kMarkCount));
-  SaveSettings(first);
+  SaveSettings(first, kKnown);
   EXPECT_EQ(Saved("Mark"), "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 
   FakeWindow next;
@@ -431,7 +436,7 @@ TEST_F(SettingsTest, AFileEditedByHandIsReadAndKeptOnTheNextSave) {
 
   w.length = "11";
   w.switches.L().Click();
-  SaveSettings(w);
+  SaveSettings(w, kKnown);
   EXPECT_EQ(Get(), head +
                        "[USER]\r\nWINDOW=Normal\r\nTOP=1200\r\nleft=1500\r\nLength=11\r\nUPPER=On\r\nLower=On\r\n"
                        "number=On\r\nMARK=!~\r\n; end\r\n");
@@ -480,11 +485,77 @@ TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
 
     test::FakeFiles files;
-    SaveSettings(w, files);
+    SaveSettings(w, kKnown, files);
     EXPECT_EQ(Get(), expected.readAll().toStdString());
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kLock), 1);
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), 1);
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kSync), 1);
+  }
+}
+
+// A load that could not read the file knows nothing of the user's section: the window shows
+// what a missing file gives, and the close writes nothing, so that every section keeps its
+// bytes. A missing file or section, and a lease given up within the wait, are known.
+TEST_F(SettingsTest, ALoadThatCouldNotReadTheFileLetsTheCloseWriteNothing) {
+  const std::string others = "[other]\r\nWindow=Maximized\r\nMark=!\r\n";
+  const std::string users =
+      "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=11\r\nUpper=On\r\nLower=Off\r\nNumber=Off\r\n"
+      "Mark=~\r\n";
+  const std::string saved = others + users;
+  const std::string savedWith12 =
+      others +
+      "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=12\r\nUpper=On\r\nLower=Off\r\nNumber=Off\r\n"
+      "Mark=~\r\n";
+  using Call = test::FakeFiles::Call;
+  // A lease whose holder takes longer than the load waits: every open is refused meanwhile.
+  const std::deque<int> leaseKeptPastTheWait(100000, EWOULDBLOCK);
+  const struct {
+    const char* what;
+    std::optional<std::string> before;  // nothing: no file
+    std::function<void(test::FakeFiles&)> load;  // makes the load's calls fail
+    bool reload;  // a first load that read the file, then the failing one (a create request's)
+    bool known;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"a read that fails (EIO)", saved, [](test::FakeFiles& f) { f.Fail(Call::kReadAt, 1, EIO); }, false, false,
+       saved},
+      {"a read that fails after the first bytes", saved, [](test::FakeFiles& f) { f.Fail(Call::kReadAt, 2, EIO); },
+       false, false, saved},
+      {"a lease kept past the wait", saved, [&](test::FakeFiles& f) { f.Script(Call::kOpen, leaseKeptPastTheWait); },
+       false, false, saved},
+      {"a reload that fails", saved, [](test::FakeFiles& f) { f.Fail(Call::kReadAt, 1, EIO); }, true, false, saved},
+      {"a lease given up within the wait", saved,
+       [](test::FakeFiles& f) { f.Script(Call::kOpen, std::deque<int>(20, EWOULDBLOCK)); }, false, true, savedWith12},
+      {"no file", std::nullopt, {}, false, true, "[user]\r\nWindow=Normal\r\nTop=3000\r\nLeft=4000\r\nLength=12\r\n"
+       "Upper=Off\r\nLower=Off\r\nNumber=Off\r\nMark=\r\n"},
+      {"no section", others, {}, false, true, others +
+       "[user]\r\nWindow=Normal\r\nTop=3000\r\nLeft=4000\r\nLength=12\r\nUpper=Off\r\nLower=Off\r\nNumber=Off\r\n"
+       "Mark=\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(IniFilePath);
+    if (c.before) Put(*c.before);
+    FakeWindow w;
+    if (c.reload) {
+      ASSERT_TRUE(LoadSettings(w).known);
+      w.SetLengthText("5");
+    }
+    test::FakeFiles failing;
+    if (c.load) c.load(failing);
+    const LoadedSection loaded = LoadSettings(w, failing);
+    EXPECT_EQ(loaded.known, c.known);
+    if (!c.known && !c.reload) {
+      // The window shows what a missing file gives.
+      EXPECT_EQ(w.state, WindowState::Normal);
+      EXPECT_EQ(w.top, 3000);
+      EXPECT_EQ(w.left, 4000);
+      EXPECT_EQ(w.length, "8");
+      EXPECT_FALSE(AnyClassChecked(w.switches.Set()));
+    }
+    w.length = "12";
+    SaveSettings(w, loaded);
+    EXPECT_EQ(Get(), c.after.value_or("(no file)"));
   }
 }
 
@@ -494,7 +565,7 @@ TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {
   Put(kExample);
   test::FakeFiles files;
   FakeWindow w;
-  const SavedPlace saved = LoadSettings(w, files);
+  const SavedPlace saved = LoadSettings(w, files).place;
   EXPECT_EQ(files.Count(test::FakeFiles::Call::kOpen), 1);
   EXPECT_EQ(w.top, 600);
 

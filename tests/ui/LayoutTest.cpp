@@ -8,6 +8,7 @@
 #include <set>
 
 #include "UiFixture.h"
+#include "ui/AboutBox.h"
 #include "ui/TwipsRect.h"
 
 namespace glyphmint::test {
@@ -198,6 +199,14 @@ TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
     EXPECT_EQ(spoken->role(), r.role);
     EXPECT_EQ(spoken->text(QAccessible::Description), r.description);
   }
+}
+
+TEST_F(LayoutTest, AboutBoxPictureIsNamedAsTheBoxNamesTheProgram) {
+  frmAbout* about = window->LoadAboutBox();
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(about->picIcon);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), about->lblTitle->text());
+  EXPECT_EQ(spoken->text(QAccessible::Name), "Glyphmint");
 }
 
 TEST_F(LayoutTest, TabVisitsEveryControlInOrderAndWraps) {

@@ -3,8 +3,14 @@
 // CTest runs these tests for every set at every scale.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <fontconfig/fontconfig.h>
+
+#include <QFileInfo>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLineEdit>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -12,12 +18,15 @@
 #include <QStyleOption>
 #include <QToolButton>
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
 
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
+#include "ui/InkLayout.h"
 #include "ui/TwipsRect.h"
 
 namespace glyphmint::test {
@@ -38,6 +47,18 @@ QRect WholePixels(const QRect& r, qreal ratio) {
 
 int Difference(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The contrast of two colours as WCAG 2.1 measures it: 1 for the same, 21 for black on white.
+double Contrast(QRgb a, QRgb b) {
+  auto luminance = [](QRgb c) {
+    auto linear = [](int v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
 }
 
 // The colour most pixels of the area's outline have: the ground that text is drawn on (its
@@ -140,6 +161,9 @@ QRect FreeInk(QWidget* w, const Caption& caption, QRgb ground, qreal ratio) {
 
 // This run's font set, as the command line names it: ipa, noto or both.
 QByteArray fontSetName;
+// This run's locale (--locale=ja_JP.UTF-8), and whether neither the machine nor the build has it.
+QByteArray localeName;
+bool localeMissing = false;
 
 // Which Japanese faces this run's font set holds.
 struct FontSet {
@@ -154,9 +178,17 @@ FontSet ExpectedFontSet() {
 class RenderTest : public MainWindowFixture {
  protected:
   void SetUp() override {
+    if (localeMissing) {
+      GTEST_SKIP() << "no locale " << localeName.toStdString()
+                   << ": the machine has none and localedef could not make it (glibc's locale sources missing?)";
+    }
     MainWindowFixture::SetUp();
     ratio = window->devicePixelRatioF();
     FocusOn(window->chkU);  // no caret and no selection in the text boxes
+  }
+
+  void TearDown() override {
+    if (window != nullptr) MainWindowFixture::TearDown();
   }
 
   // The window's check boxes, labels and buttons, and the about box's.
@@ -178,20 +210,94 @@ class RenderTest : public MainWindowFixture {
   qreal ratio = 1;
 };
 
+QString FileNameIn(FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
+  return QFileInfo(QString::fromUtf8(reinterpret_cast<const char*>(file))).fileName();
+}
+
+FcPattern* FamilyPattern(const QString& family) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+  return pattern;
+}
+
+// The file names of the fonts that fontconfig lists for the family, under any of its names.
+std::set<QString> FilesOfFamily(const QString& family) {
+  std::set<QString> files;
+  FcPattern* pattern = FamilyPattern(family);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) files.insert(FileNameIn(fonts->fonts[i]));
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return files;
+}
+
+// The file of an installed face: fontconfig's best match for its family and style names.
+QString FileOf(const QRawFont& face) {
+  FcPattern* pattern = FamilyPattern(face.familyName());
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(face.styleName().toUtf8().constData()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  const QString file = match != nullptr ? FileNameIn(match) : QString();
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// The font files that the glyphs of a text come from when it is laid out in the font, fallbacks
+// included: the faces' own files, whatever names the locale gives their families.
+std::set<QString> FilesDrawing(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  std::set<QString> files;
+  for (const QGlyphRun& run : layout.glyphRuns()) files.insert(FileOf(run.rawFont()));
+  return files;
+}
+
 TEST_F(RenderTest, RunsWithTheFontsOfItsSet) {
   const FontSet set = ExpectedFontSet();
   ASSERT_TRUE(set.ipa || set.noto) << "no font set given (--fonts=ipa, noto or both)";
-  ASSERT_EQ(QFontDatabase::hasFamily("IPAPGothic"), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
-  ASSERT_EQ(QFontDatabase::hasFamily("Noto Sans CJK JP"), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
+  ASSERT_EQ(!FilesOfFamily("IPAPGothic").empty(), set.ipa) << "FONTCONFIG_FILE does not hold this set's fonts";
+  ASSERT_EQ(!FilesOfFamily("Noto Sans CJK JP").empty(), set.noto) << "FONTCONFIG_FILE does not hold this set's fonts";
+  // Under a Japanese locale the database lists IPA's families by their Japanese names.
+  if (set.ipa) {
+    EXPECT_EQ(QFontDatabase::families().contains("IPA Pゴシック"), localeName.startsWith("ja_JP"))
+        << "the locale " << localeName.toStdString() << " is not in force";
+  }
+}
+
+TEST_F(RenderTest, EveryTextIsDrawnFromTheFilesOfItsFaces) {
+  const FontSet set = ExpectedFontSet();
   // The proportional Gothic for the window and the length box, IPA's where it is installed;
-  // for the result box IPA's fixed-pitch Gothic, else DejaVu Sans Mono.
-  const QString proportional = set.ipa ? "IPAPGothic" : "Noto Sans CJK JP";
-  const QString fixed = set.ipa ? "IPAGothic" : "DejaVu Sans Mono";
-  EXPECT_EQ(QFontInfo(window->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->chkU->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->txtLength->font()).family(), proportional);
-  EXPECT_EQ(QFontInfo(window->txtResult->font()).family(), fixed);
-  EXPECT_EQ(QFontInfo(window->LoadAboutBox()->lblCopyright->font()).family(), proportional);
+  // for the result box IPA's fixed-pitch Gothic, else DejaVu Sans Mono; DejaVu Sans for the
+  // four marks that the Gothic faces draw too small.
+  const std::set<QString> proportional = {set.ipa ? "ipagp.ttf" : "NotoSansCJK-Regular.ttc"};
+  const std::set<QString> fixed = {set.ipa ? "ipag.ttf" : "DejaVuSansMono.ttf"};
+  const std::set<QString> marks = {"DejaVuSans.ttf"};
+  std::vector<std::pair<QWidget*, std::set<QString>>> rows;
+  for (QWidget* w : Captioned()) rows.emplace_back(w, proportional);
+  for (int i : {25, 27, 29, 31}) rows[static_cast<std::size_t>(11 + i)].second = marks;
+  window->txtLength->setText("12");
+  window->txtResult->SetText("Ab3$xyZ9|0O_~");
+  rows.emplace_back(window->txtLength, proportional);
+  rows.emplace_back(window->txtResult, fixed);
+  for (const auto& [w, files] : rows) {
+    const QString text = qobject_cast<QLineEdit*>(w) != nullptr ? qobject_cast<QLineEdit*>(w)->text()
+                         : qobject_cast<ResultBox*>(w) != nullptr ? window->txtResult->toPlainText()
+                                                                  : TextOf(w).remove(u'&');
+    SCOPED_TRACE(w->objectName().toStdString() + " " + text.toStdString());
+    std::set<QString> drawn = FilesDrawing(w->font(), InFormsOfTheFace(w->font(), text));
+    std::string names;
+    for (const QString& f : drawn) names += f.toStdString() + " ";
+    EXPECT_EQ(drawn, files) << "drawn from " << names;
+  }
 }
 
 TEST_F(RenderTest, EveryCheckBoxShowsItsWholeSquare) {
@@ -264,9 +370,9 @@ QRect PixelsInWindow(QWidget* w, qreal ratio) {
 // How many places along the middle of one edge of the control (from 40 to 80 hundredths of its
 // length, clear of rounded corners and of what stands across an edge) show no frame: no pixel
 // of the edge's outer band, as deep as two logical pixels, that stands out from both the
-// window's ground and the control's inside.
+// window's ground and the control's inside, with at least the given contrast against the ground.
 int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb ground, QRgb inside,
-                       qreal ratio) {
+                       qreal ratio, double contrast = 1) {
   const bool across = edge == Qt::TopEdge || edge == Qt::BottomEdge;
   const int length = across ? px.width() : px.height();
   const int depth = qCeil(2 * ratio) + 1;
@@ -280,6 +386,11 @@ int PlacesWithoutFrame(const QImage& image, const QRect& px, Qt::Edge edge, QRgb
                                                  : QPoint(px.right() - in, px.top() + along);
       const QRgb pixel = image.pixel(at);
       framed = Difference(pixel, ground) > 20 && Difference(pixel, inside) > 20;
+      // The outermost pixel that stands out is the edge: it has the contrast, or none has.
+      if (framed && Contrast(pixel, ground) < contrast) {
+        framed = false;
+        break;
+      }
     }
     missing += framed ? 0 : 1;
   }
@@ -310,6 +421,29 @@ TEST_F(RenderTest, ResultBoxShowsUnderscoresAndDescenders) {
     EXPECT_EQ(drawn.height(), expected.height()) << "cut at the top or the bottom";
     EXPECT_NEAR(drawn.width(), expected.width(), 1);
     EXPECT_LT(drawn.bottom(), inside.bottom()) << "ink on the frame's edge";
+  }
+}
+
+TEST_F(RenderTest, ResultBoxShowsItsSelectionOnlyWhileItHasTheFocus) {
+  ResultBox* result = window->txtResult;
+  auto highlighted = [&] {
+    const QImage image = Grab(result);
+    int pixels = 0;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      const QRgb highlight = result->palette().color(group, QPalette::Highlight).rgb();
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) pixels += Difference(image.pixel(x, y), highlight) <= 8 ? 1 : 0;
+      }
+    }
+    return pixels;
+  };
+  for (QWidget* other : std::initializer_list<QWidget*>{window->cmdCopy, window->chkMD[0], window->txtLength}) {
+    SCOPED_TRACE(other->objectName().toStdString());
+    FocusOn(result);
+    EXPECT_EQ(result->textCursor().selectedText(), result->Text()) << "not selected whole on focus";
+    EXPECT_GT(highlighted(), 0) << "no selection shows with the focus";
+    FocusOn(other);
+    EXPECT_EQ(highlighted(), 0) << "the selection shows without the focus";
   }
 }
 
@@ -476,12 +610,26 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
   EXPECT_EQ(shown, behind);
 }
 
-// A desktop's palette: the light one of the style, a dark one as dark desktop themes have, or
-// a high-contrast one, white on black.
-enum class Look { kLight, kDark, kWhiteOnBlack };
+// A desktop's palette: the light one of the style, a dark one as dark desktop themes have, the
+// palettes of qt6ct's dark scheme ("darker") and of Adwaita's dark style, or a high-contrast
+// one, white on black.
+enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack };
 
 QPalette DesktopPalette(Look look) {
   if (look == Look::kLight) return QApplication::style()->standardPalette();
+  if (look == Look::kQt6ctDark || look == Look::kAdwaitaDark) {
+    const bool qt6ct = look == Look::kQt6ctDark;
+    QPalette palette(qt6ct ? QColor(0xffffff) : QColor(0xeeeeec), qt6ct ? QColor(0x424245) : QColor(0x373737),
+                     qt6ct ? QColor(0x979797) : QColor(0x515151), qt6ct ? QColor(0x302f2e) : QColor(0x1e1e1e),
+                     qt6ct ? QColor(0x4a4947) : QColor(0x2a2a2a), qt6ct ? QColor(0xffffff) : QColor(0xeeeeec),
+                     QColor(0xffffff), qt6ct ? QColor(0x3d3d3d) : QColor(0x2d2d2d),
+                     qt6ct ? QColor(0x222020) : QColor(0x353535));
+    palette.setColor(QPalette::Midlight, qt6ct ? QColor(0x5e5c5b) : QColor(0x444444));
+    palette.setColor(QPalette::ButtonText, qt6ct ? QColor(0xffffff) : QColor(0xeeeeec));
+    palette.setColor(QPalette::Highlight, qt6ct ? QColor(0x12608a) : QColor(0x15539e));
+    palette.setColor(QPalette::HighlightedText, qt6ct ? QColor(0xf9f9f9) : QColor(0xffffff));
+    return palette;
+  }
   if (look == Look::kWhiteOnBlack) {
     QPalette palette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white, Qt::black,
                      Qt::black);
@@ -502,7 +650,11 @@ QPalette DesktopPalette(Look look) {
 }
 
 void PrintTo(Look look, std::ostream* os) {
-  *os << (look == Look::kLight ? "light" : look == Look::kDark ? "dark" : "white on black");
+  *os << (look == Look::kLight         ? "light"
+          : look == Look::kDark        ? "dark"
+          : look == Look::kQt6ctDark   ? "qt6ct dark"
+          : look == Look::kAdwaitaDark ? "Adwaita dark"
+                                       : "white on black");
 }
 
 class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<Look> {
@@ -622,7 +774,10 @@ TEST_P(RenderWithPaletteTest, EveryFrameIsWholeInItsWindow) {
     const QRgb inside = Ground(image, px.adjusted(depth, depth, -depth, -depth));
     for (const auto& [edge, name] : {std::pair{Qt::TopEdge, "top"}, std::pair{Qt::RightEdge, "right"},
                                      std::pair{Qt::BottomEdge, "bottom"}, std::pair{Qt::LeftEdge, "left"}}) {
-      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in the " << name << " edge";
+      // The window's own frames stand 3:1 against the window; Fusion's outlines only show.
+      const bool own = w == window->txtResult || w == window->frameMarks;
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio, own ? 3.0 : 1.0), 0)
+          << "gaps in the " << name << " edge";
     }
   }
 }
@@ -651,17 +806,121 @@ TEST_P(RenderWithPaletteTest, EveryPlaceToFillInShowsItsEdges) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(image.rect().contains(px));
     for (Qt::Edge edge : {Qt::TopEdge, Qt::RightEdge, Qt::BottomEdge, Qt::LeftEdge}) {
-      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio), 0) << "gaps in edge " << edge;
+      EXPECT_EQ(PlacesWithoutFrame(image, px, edge, ground, inside, ratio, 3.0), 0) << "gaps in edge " << edge;
     }
   }
 }
 
+// The focus shown on a control: the pixels of its place in its window that stand at least 3:1
+// against the window once it has the focus, where they changed when it took the focus or were
+// such already (a frame over the caption's ink in the ink's colour). Its ring is the outermost
+// rectangle within the changed ones' bounding box whose four sides are made of them along their
+// middle, most of it changed (a style may also change an outline around it that is not whole at
+// 3:1), with the least contrast of its pixels.
+struct FocusRing {
+  QRect box;
+  double contrast = 21;
+};
+
+FocusRing FocusShownOn(const QImage& before, const QImage& after, const QRect& place, QRgb ground) {
+  std::set<std::pair<int, int>> shown;
+  int changed = 0;
+  QRect box;
+  for (int y = place.top(); y <= place.bottom(); ++y) {
+    for (int x = place.left(); x <= place.right(); ++x) {
+      const QRgb pixel = after.pixel(x, y);
+      if (Contrast(pixel, ground) < 3) continue;
+      shown.insert({x, y});
+      if (pixel != before.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  auto count = [&](int x, int y) {
+    if (after.pixel(x, y) != before.pixel(x, y)) ++changed;
+  };
+  // Whether a side, from one end to the other, is made of shown pixels along its middle.
+  auto whole = [&](QPoint from, QPoint to) {
+    const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+    const int length = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    for (int i = length / 5; i <= length - length / 5; ++i) {
+      const QPoint p = from + step * i;
+      if (shown.count({p.x(), p.y()}) == 0) return false;
+    }
+    return true;
+  };
+  while (box.width() >= 4 && box.height() >= 4) {
+    const bool top = whole(box.topLeft(), box.topRight());
+    const bool bottom = whole(box.bottomLeft(), box.bottomRight());
+    const bool left = whole(box.topLeft(), box.bottomLeft());
+    const bool right = whole(box.topRight(), box.bottomRight());
+    if (top && bottom && left && right) {
+      FocusRing ring{box};
+      for (int x = box.left(); x <= box.right(); ++x) {
+        for (int y : {box.top(), box.bottom()}) {
+          count(x, y);
+          if (shown.count({x, y}) != 0) ring.contrast = std::min(ring.contrast, Contrast(after.pixel(x, y), ground));
+        }
+      }
+      for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x : {box.left(), box.right()}) {
+          count(x, y);
+          if (shown.count({x, y}) != 0) ring.contrast = std::min(ring.contrast, Contrast(after.pixel(x, y), ground));
+        }
+      }
+      if (changed * 2 < 2 * (box.width() + box.height())) return {};
+      return ring;
+    }
+    box.adjust(left ? 0 : 1, top ? 0 : 1, right ? 0 : -1, bottom ? 0 : -1);
+  }
+  return {};
+}
+
+TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
+  std::vector<QWidget*> controls = {window->chkU,      window->chkL,      window->chkN,      window->chkM,
+                                    window->txtLength, window->txtResult, window->cmdCreate, window->cmdCopy,
+                                    window->cmdSave,   window->cmdExit,   window->cmdAbout};
+  for (SwitchCheckBox* b : window->chkMD) controls.push_back(b);
+  frmAbout* about = window->LoadAboutBox();
+  controls.insert(controls.end(), {about->cmdOK, about->picIcon});
+  for (QWidget* w : controls) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    ASSERT_NE(w->focusPolicy() & Qt::TabFocus, 0) << "takes no focus";
+    QWidget* top = w->window();
+    if (top == about) {
+      about->show();
+      about->activateWindow();
+      QApplication::processEvents();
+    } else {
+      about->hide();
+      window->activateWindow();
+      QApplication::processEvents();
+    }
+    // Away to another control of its window, and back.
+    QWidget* other = w == window->chkU ? static_cast<QWidget*>(window->cmdAbout)
+                     : top == about   ? (w == about->cmdOK ? static_cast<QWidget*>(about->picIcon) : static_cast<QWidget*>(about->cmdOK))
+                                      : static_cast<QWidget*>(window->chkU);
+    FocusOn(other);
+    const QImage before = Grab(top);
+    FocusOn(w);
+    const QImage after = Grab(top);
+    // A pixel wider on each side: where the control's place falls between pixels its edges may
+    // round to the pixel beyond.
+    const QRect place =
+        InPixels(QRect(w->mapTo(top, QPoint(0, 0)), w->size()), ratio).adjusted(-1, -1, 1, 1) & after.rect();
+    const FocusRing ring = FocusShownOn(before, after, place, top->palette().color(QPalette::Window).rgb());
+    EXPECT_FALSE(ring.box.isEmpty()) << "no whole frame at 3:1 shows the focus";
+    EXPECT_GE(ring.contrast, 3.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Palettes, RenderWithPaletteTest,
-                         ::testing::Values(Look::kLight, Look::kDark, Look::kWhiteOnBlack),
+                         ::testing::Values(Look::kLight, Look::kDark, Look::kQt6ctDark, Look::kAdwaitaDark,
+                                           Look::kWhiteOnBlack),
                          [](const ::testing::TestParamInfo<Look>& look) {
-                           return look.param == Look::kLight  ? "light"
-                                  : look.param == Look::kDark ? "dark"
-                                                              : "whiteonblack";
+                           return look.param == Look::kLight         ? "light"
+                                  : look.param == Look::kDark        ? "dark"
+                                  : look.param == Look::kQt6ctDark   ? "qt6ctdark"
+                                  : look.param == Look::kAdwaitaDark ? "adwaitadark"
+                                                                     : "whiteonblack";
                          });
 
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
@@ -676,8 +935,10 @@ TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {
 }  // namespace
 }  // namespace glyphmint::test
 
-// The font set and the scale are the platform's before the application starts: the font
-// set's fontconfig file, which names its fonts and no other of the machine, and Qt's scale.
+// The font set, the scale and the locale are the platform's before the application starts:
+// the font set's fontconfig file, which names its fonts and no other of the machine, Qt's scale
+// and the locale, whose language decides the names under which the fonts' families are listed.
+// A locale that the machine lacks is looked for among those the build made (LOCPATH).
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
@@ -687,6 +948,15 @@ int main(int argc, char** argv) {
       qputenv("FONTCONFIG_FILE", GLYPHMINT_TEST_FONTS_DIR "/" + glyphmint::test::fontSetName + ".conf");
     } else if (arg.startsWith("--scale=")) {
       qputenv("QT_SCALE_FACTOR", arg.mid(8));
+    } else if (arg.startsWith("--locale=")) {
+      glyphmint::test::localeName = arg.mid(9);
+      qunsetenv("LC_ALL");
+      qunsetenv("LANGUAGE");
+      qputenv("LANG", glyphmint::test::localeName);
+      if (std::setlocale(LC_ALL, "") == nullptr) {
+        qputenv("LOCPATH", GLYPHMINT_TEST_LOCALES_DIR);
+        glyphmint::test::localeMissing = std::setlocale(LC_ALL, "") == nullptr;
+      }
     }
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

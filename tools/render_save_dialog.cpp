@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  glyphmint::ForgetQtSettings();  // as the program's start does
   QTranslator qtTranslation;
   if (qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTranslation);

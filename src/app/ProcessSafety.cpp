@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <string>
 
-#include "core/AppInfo.h"
-
 namespace glyphmint {
 
 void KeepMemoryPrivate() {
@@ -33,12 +31,6 @@ bool EnoughDescriptors() {
   const std::string line = "glyphmint: too few open files allowed: the limit is " + std::to_string(limit.rlim_cur) +
                            ", the program needs " + std::to_string(kMinDescriptors) + " (ulimit -n)\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
-  return false;
-}
-
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe) {
-  if (probe() == 0) return true;
-  messages.Show(kNoSecureRandomText, mb::kOk | mb::kIconError, kAppTitle);
   return false;
 }
 

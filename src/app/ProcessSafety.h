@@ -1,9 +1,5 @@
 #pragma once
 
-#include <functional>
-
-#include "core/MessageBox.h"
-
 namespace glyphmint {
 
 // Keeps the passwords that this process holds out of core files and away from the user's
@@ -26,13 +22,5 @@ inline constexpr unsigned kMinDescriptors = 64;
 // True when the limit of open descriptors is at least kMinDescriptors. Otherwise says so in one
 // line on standard error and returns false: the start then ends, before it has made anything.
 bool EnoughDescriptors();
-
-// The text of the message that ends a start without a secure random source.
-inline constexpr const char* kNoSecureRandomText = "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。";
-
-// True when the system's secure random generator answers (probe returns 0). Otherwise says so
-// in an error box and returns false: the program then ends, since no password may come from
-// anything weaker.
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe);
 
 }  // namespace glyphmint

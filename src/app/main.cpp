@@ -14,11 +14,13 @@
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
+#include "app/SecureRandomCheck.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
 #include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "passwordfile/CommonDialog.h"
 #include "files/Folders.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));
+  glyphmint::ForgetQtSettings();
 
   // Until here a signal ends the start as it would have ended it a moment earlier, for
   // nothing has been made yet; from here on a polite end takes the same way out as any

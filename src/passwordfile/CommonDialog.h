@@ -49,12 +49,17 @@ class SaveFileDialog {
 
 // Qt's own (non-native) file dialog in save mode, so that the folder check and the missing
 // overwrite question behave the same on every desktop. It reads and writes no record of
-// earlier dialogs (Qt's QtProject.conf), and its list's columns and its sidebar are as wide
+// earlier dialogs (Qt's QtProject.conf) once ForgetQtSettings has run, and its list's columns and its sidebar are as wide
 // as what they show.
 class QtSaveFileDialog final : public SaveFileDialog {
  public:
   std::optional<QString> Ask(const SaveFileRequest& request) override;
 };
+
+// Sends Qt's own settings (QSettings of every scope, where Qt's file dialog keeps the folders
+// it visited) where nothing is ever read or written. Process-wide: called once, at start-up,
+// before any dialog opens.
+void ForgetQtSettings();
 
 // The filter list in the form the dialog takes: every "|" becomes a NUL and the list ends
 // in exactly one NUL of its own (none is added when the text already ends in a separator).

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTreeView>
 
+#include "core/Messages.h"
 #include "passwordfile/CommonDialog.h"
 
 namespace glyphmint {
@@ -44,13 +45,13 @@ class PathCheckingFileDialog final : public QFileDialog {
       if (pathMustExist_ && !info.absoluteDir().exists()) {
         QMessageBox::warning(this, windowTitle(),
                              QDir::toNativeSeparators(info.absolutePath()) +
-                                 QStringLiteral("\n指定されたパスが存在しません。"));
+                                 u'\n' + QString::fromUtf8(msg::kPathNotFound));
         return;
       }
       // QFileDialog refuses a new name longer than the file system takes without a word,
       // so that Save seems to do nothing; the user is told instead.
       if (!info.exists() && TooLongForItsFolder(info)) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("ファイル名が間違っています。"));
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(msg::kBadFileName));
         return;
       }
     }
@@ -125,6 +126,8 @@ class PathCheckingFileDialog final : public QFileDialog {
   bool pathMustExist_;
 };
 
+}  // namespace
+
 // Qt's file dialog keeps its past in the user's QSettings of the organisation "QtProject"
 // (QtProject.conf in the config folder: the folders visited, the last one, the sidebar's
 // places, the view and its column widths), reading it when it is made and writing it when it
@@ -138,10 +141,7 @@ void ForgetQtSettings() {
     QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
 }
 
-}  // namespace
-
 std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
-  ForgetQtSettings();
   PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
   QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
   if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;

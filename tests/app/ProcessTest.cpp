@@ -12,6 +12,10 @@
 
 #include <QFile>
 #include <QList>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
@@ -22,6 +26,8 @@
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
+#include "app/SecureRandomCheck.h"
+#include "core/Messages.h"
 #include "app/SettingsLocation.h"
 
 namespace glyphmint {
@@ -157,7 +163,7 @@ TEST_P(NoSecureRandom, StopsAtTheMessageAndEndsCleanly) {
   env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
   auto first = Start(CopyProgram(), runtime_.path(), env);
   ASSERT_EQ(WaitForLine(*first, "box ").toStdString(),
-            "box Glyphmint|" + QByteArray(kNoSecureRandomText).replace("\r\n", "\\n").toStdString());
+            "box Glyphmint|" + QByteArray(msg::kNoSecureRandom).replace("\r\n", "\\n").toStdString());
   EXPECT_EQ(first->state(), QProcess::Running) << "ended without waiting for the message to be read";
   EXPECT_FALSE(QFile::exists(SettingsPath()));
 
@@ -350,6 +356,58 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
   EXPECT_EQ(file.readAll(), before);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
   EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
+}
+
+// Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in
+// QtProject.conf under the user's config folder, and read them back the next time. A save
+// through the program's dialog leaves nothing under HOME, and a QtProject.conf that another
+// program left there is neither read nor changed.
+TEST_F(StartTest, ASaveThroughTheDialogLeavesNoRecordUnderHome) {
+  for (const bool qtSettingsThere : {false, true}) {
+    SCOPED_TRACE(qtSettingsThere ? "with another program's QtProject.conf" : "in an empty home");
+    const QString home = workDir_.filePath(qtSettingsThere ? "home-with" : "home-without");
+    // A folder that the earlier program's dialog visited: Qt shows only places that exist.
+    const QString secret = workDir_.filePath("secret");
+    for (const QString& folder : {home, secret}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray earlier = "[FileDialog]\nhistory=" + secretUrl + "\nlastVisited=" + secretUrl +
+                               "\nshortcuts=" + secretUrl + "\nviewMode=List\n";
+    const QString qtSettings = home + "/.config/QtProject.conf";
+    if (qtSettingsThere) {
+      ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(earlier);
+    }
+    const QString passwords = workDir_.filePath(qtSettingsThere ? "with.txt" : "without.txt");
+    QProcessEnvironment env = ScriptedUser("click:cmdCreate;click:cmdSave;file:" + passwords + ";close");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
+    auto program = Start(CopyProgram(), runtime_.path(), env);
+    QList<QByteArray> lines;
+    WaitForLine(*program, "(none)", &lines);
+    ASSERT_TRUE(WaitUntilFinished(*program));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QByteArray shown = lines.join('\n');
+    ASSERT_TRUE(shown.contains("dialog view ")) << "no save dialog came: " << shown.constData();
+    EXPECT_FALSE(shown.contains(QFile::encodeName(secret))) << shown.constData();
+    EXPECT_TRUE(shown.contains("dialog view detail")) << "Qt's own default, not the earlier list view";
+    EXPECT_GT(QFileInfo(passwords).size(), 0) << "the save went through";
+
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left.append(QDir(home).relativeFilePath(it.next()));
+    left.sort();
+    EXPECT_EQ(left.join(", ").toStdString(), qtSettingsThere ? ".config, .config/QtProject.conf" : "");
+    if (qtSettingsThere) {
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll().toStdString(), earlier.toStdString()) << "another program's settings were changed";
+    }
+  }
 }
 
 // Started with standard error in a pipe whose reader has gone (a launcher's log or a pager

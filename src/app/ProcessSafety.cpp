@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace glyphmint {
 
@@ -22,6 +23,15 @@ void KeepStandardStreamsOpen() {
     const int opened = ::open("/dev/null", O_RDWR);
     if (opened != fd && opened >= 0) ::close(opened);
   }
+}
+
+bool EnoughDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kMinDescriptors) return true;
+  const std::string line = "glyphmint: too few open files allowed: the limit is " + std::to_string(limit.rlim_cur) +
+                           ", the program needs " + std::to_string(kMinDescriptors) + " (ulimit -n)\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  return false;
 }
 
 }  // namespace glyphmint

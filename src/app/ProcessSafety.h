@@ -13,4 +13,14 @@ void KeepMemoryPrivate();
 // to standard error would otherwise land in the lock file, the settings file or a socket.
 void KeepStandardStreamsOpen();
 
+// The fewest open descriptors the program runs with: a whole session (the window on X11, the
+// save dialog open, the guard's locks and sockets, a session manager and the accessibility bus)
+// was seen to use about 30, and Qt's and GLib's event loops abort the process when they cannot
+// make theirs.
+inline constexpr unsigned kMinDescriptors = 64;
+
+// True when the limit of open descriptors is at least kMinDescriptors. Otherwise says so in one
+// line on standard error and returns false: the start then ends, before it has made anything.
+bool EnoughDescriptors();
+
 }  // namespace glyphmint

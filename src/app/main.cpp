@@ -36,13 +36,17 @@ int main(int argc, char** argv) {
   glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
   if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
 
+  if (!glyphmint::EnoughDescriptors()) return 1;
   glyphmint::ChooseQtPlatform();
+  if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
+  glyphmint::EndOnFatalMessages(true);
   QApplication app(qtArgc, commandLine.qtArguments.data());
+  glyphmint::EndOnFatalMessages(false);
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));

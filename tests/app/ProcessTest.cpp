@@ -1,5 +1,6 @@
 // What the running program does to keep its secrets and to end cleanly, tested with copies of
 // the real program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,8 +8,10 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <utility>
 
 #include <QFile>
+#include <QList>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -470,6 +473,62 @@ TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
 }
+
+// Starts that cannot show a window: each says why in one line on standard error and ends with
+// status 1, having made nothing (no lock, socket or folder).
+struct RefusedStart {
+  const char* name;
+  QList<std::pair<const char*, const char*>> env;  // an empty value removes the variable
+  rlim_t descriptors;                              // the limit of open descriptors; 0 to leave it
+  const char* line;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class StartRefused : public StartTest, public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(StartRefused, SaysWhyInOneLineEndsWithStatusOneAndMakesNothing) {
+  const RefusedStart& c = GetParam();
+  QProcessEnvironment env;
+  for (const auto& [name, value] : c.env) env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  const rlim_t descriptors = c.descriptors;
+  auto program = Start(CopyProgram(), runtime_.path(), env, {}, [errors, descriptors] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+    const rlimit limit{descriptors, descriptors};
+    if (descriptors != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  });
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 1);
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count(QByteArray(c.line)), 1) << "standard error: " << lines.join('\n').constData();
+  for (const QString& folder : {runtime_.path(), cache_.path(), home_.path(), programDir_.path()}) {
+    EXPECT_EQ(test::EveryEntryOf(folder), folder == programDir_.path() ? QStringList{"Other Name"} : QStringList())
+        << folder.toStdString();
+  }
+}
+
+constexpr const char* kNoDisplay = "glyphmint: there is no display to show the window on";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartRefused,
+    ::testing::Values(
+        // An ssh shell or a service: nothing names a display.
+        RefusedStart{"NoDisplay", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 0, kNoDisplay},
+        // A display named whose server is not there (Qt's own abort otherwise).
+        RefusedStart{"DisplayWithoutServer",
+                     {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", ""}},
+                     0,
+                     kNoDisplay},
+        RefusedStart{"X11ChosenWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}, 0, kNoDisplay},
+        // ulimit -n 8 to 16, where GLib would abort once the guard's folders are made.
+        RefusedStart{"EightDescriptors", {}, 8, "glyphmint: too few open files allowed: the limit is 8, the program needs 64 (ulimit -n)"},
+        RefusedStart{"SixteenDescriptors", {}, 16, "glyphmint: too few open files allowed: the limit is 16, the program needs 64 (ulimit -n)"}),
+    [](const ::testing::TestParamInfo<RefusedStart>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace glyphmint

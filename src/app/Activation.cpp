@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "ui/WindowSystem.h"
 #include "ui/X11.h"
 
 namespace glyphmint {
@@ -37,7 +38,7 @@ void ActivateWindow(QWidget* window, const ActivationIds& ids) {
   if (window->windowHandle() != nullptr && ActivateOnX11(window, ids.startupId)) return;
   // Qt's Wayland shell integration hands this variable to the compositor with the next
   // activation request, and then removes it.
-  if (!ids.activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+  if (!ids.activationToken.isEmpty() && OnWayland()) {
     qputenv("XDG_ACTIVATION_TOKEN", ids.activationToken);
   }
   window->activateWindow();

@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "core/AppInfo.h"
+#include <string>
 
 namespace glyphmint {
 
@@ -26,9 +25,12 @@ void KeepStandardStreamsOpen() {
   }
 }
 
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe) {
-  if (probe() == 0) return true;
-  messages.Show(kNoSecureRandomText, mb::kOk | mb::kIconError, kAppTitle);
+bool EnoughDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kMinDescriptors) return true;
+  const std::string line = "glyphmint: too few open files allowed: the limit is " + std::to_string(limit.rlim_cur) +
+                           ", the program needs " + std::to_string(kMinDescriptors) + " (ulimit -n)\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   return false;
 }
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <functional>
-
-#include "core/MessageBox.h"
-
 namespace glyphmint {
 
 // Keeps the passwords that this process holds out of core files and away from the user's
@@ -17,12 +13,14 @@ void KeepMemoryPrivate();
 // to standard error would otherwise land in the lock file, the settings file or a socket.
 void KeepStandardStreamsOpen();
 
-// The text of the message that ends a start without a secure random source.
-inline constexpr const char* kNoSecureRandomText = "安全な乱数の発生源を利用できません。\r\nプログラムを終了します。";
+// The fewest open descriptors the program runs with: a whole session (the window on X11, the
+// save dialog open, the guard's locks and sockets, a session manager and the accessibility bus)
+// was seen to use about 30, and Qt's and GLib's event loops abort the process when they cannot
+// make theirs.
+inline constexpr unsigned kMinDescriptors = 64;
 
-// True when the system's secure random generator answers (probe returns 0). Otherwise says so
-// in an error box and returns false: the program then ends, since no password may come from
-// anything weaker.
-bool SecureRandomAvailable(MessageBoxService& messages, const std::function<int()>& probe);
+// True when the limit of open descriptors is at least kMinDescriptors. Otherwise says so in one
+// line on standard error and returns false: the start then ends, before it has made anything.
+bool EnoughDescriptors();
 
 }  // namespace glyphmint

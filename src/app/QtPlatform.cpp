@@ -1,6 +1,29 @@
 #include "app/QtPlatform.h"
 
+#include <unistd.h>
+
+#include <QtGlobal>
+
 namespace glyphmint {
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+void SayNoDisplay() {
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNoDisplayText, sizeof kNoDisplayText - 1);
+}
+
+void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (g_qtHandler != nullptr) g_qtHandler(type, context, message);
+    return;
+  }
+  SayNoDisplay();
+  ::_exit(1);
+}
+
+}  // namespace
 
 QByteArray QtPlatformFor(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
                          const QByteArray& display) {
@@ -13,6 +36,24 @@ void ChooseQtPlatform() {
   const QByteArray platform =
       QtPlatformFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
   if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
+}
+
+bool DisplayNamed(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay, const QByteArray& display) {
+  return !qtQpaPlatform.isEmpty() || !waylandDisplay.isEmpty() || !display.isEmpty();
+}
+
+int RefuseWithoutDisplay() {
+  if (DisplayNamed(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"))) return 0;
+  SayNoDisplay();
+  return 1;
+}
+
+void EndOnFatalMessages(bool on) {
+  if (on) {
+    g_qtHandler = qInstallMessageHandler(EndOnFatal);
+  } else {
+    qInstallMessageHandler(g_qtHandler);
+  }
 }
 
 }  // namespace glyphmint

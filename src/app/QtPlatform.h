@@ -15,4 +15,21 @@ QByteArray QtPlatformFor(const QByteArray& qtQpaPlatform, const QByteArray& wayl
 // made.
 void ChooseQtPlatform();
 
+// What standard error is told when the window has nowhere to show.
+inline constexpr char kNoDisplayText[] = "glyphmint: there is no display to show the window on\n";
+
+// Whether a display is named for the platform Qt will open: with no platform chosen by the user
+// (QT_QPA_PLATFORM), false when neither WAYLAND_DISPLAY nor DISPLAY names one (an ssh shell, a
+// service); a platform the user chose is left to Qt.
+bool DisplayNamed(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay, const QByteArray& display);
+
+// Prints kNoDisplayText and returns 1 (the start's status) when the environment names no
+// display (DisplayNamed); 0 otherwise.
+int RefuseWithoutDisplay();
+
+// While on, a fatal message of Qt's (as when no platform plugin could open its display) prints
+// kNoDisplayText and ends the process with status 1 instead of Qt's abort. On only while the
+// application object is made, before anything of the program's exists.
+void EndOnFatalMessages(bool on);
+
 }  // namespace glyphmint

@@ -6,22 +6,18 @@ class QSocketNotifier;
 
 namespace glyphmint {
 
-// Turns SIGTERM, SIGHUP and SIGINT (a logout, `kill`, a service manager stopping the program,
-// Ctrl+C) into an ordinary end of the application: every event loop ends, modal ones
-// included, so the main window unloads as on any quit of the application (writing the
-// settings) without asking anything, and start-up's objects are taken down on the way out.
+// Turns SIGTERM, SIGHUP and SIGINT (a logout, `kill`, a service manager, Ctrl+C) into an
+// ordinary end of the application, so that the main window unloads and writes the settings,
+// without a question, as on any quit.
 //
-// Made first in main, before any other thread or any file exists: the three signals are
-// blocked from then on (every thread that Qt starts inherits the mask) and taken by a thread
-// of this object's own. Until Watch() such a signal ends the process as its default action
-// does (the start has made nothing yet to take down, and may be stuck before its event loop);
-// after Watch() it ends the event loops; once the object is gone, one that comes is dropped
-// with the process, which ends with the status of the end under way. Their dispositions stay
-// as the program found them, so one that was ignored at the start (nohup's SIGHUP) stays
-// ignored. SIGXFSZ and SIGPIPE are ignored while the object lives, so a write past the
-// file-size limit fails with EFBIG, and one into a pipe whose reader has gone with EPIPE, like
-// any refused write instead of killing the program. A child that the program forks begins with
-// the signal mask and the SIGXFSZ and SIGPIPE dispositions that the program found.
+// Made first in main, before Qt starts a thread: the signals are blocked in every thread and
+// taken by one thread of this object's, so none can end the process halfway through making
+// the lock, the socket or the settings. Until Watch() nothing has been made that an end must
+// take down, so a signal then ends the process as it would have. A disposition of ignore
+// (nohup's SIGHUP) is kept. SIGXFSZ and SIGPIPE are ignored while the object lives, so that a
+// write past the file-size limit or into a pipe without reader fails like any refused write
+// instead of killing the program; a child begins with the mask and dispositions the program
+// found.
 class QuitOnSignals final : public QObject {
   Q_OBJECT
 

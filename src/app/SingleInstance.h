@@ -16,30 +16,22 @@ class QWidget;
 
 namespace glyphmint {
 
-// One running instance per user. The running instance holds a lock file and listens on a local
-// socket in each of its places, private folders (PrivateFolder) of the user's own: the runtime
-// folder (RuntimeFolder()) when that is one where nothing but a regular file stands at the lock's
-// name, and this machine's private folder in the cache folder (PrivateFolder::InCacheForFile).
-// Lock and socket are named after the application title and the user id. A start asks at every
-// place, in that order, before it takes any lock, so it finds a running instance whose lock
-// file a cleaner has removed, or that made its files in a place this start would not have
-// chosen (one started with another runtime folder, or none, or while the runtime folder had no
-// room). It then takes the lock in every place; one that another process holds means an
-// instance is starting or cannot be reached yet, and the start asks again for a while. A start
-// that finds an instance asks it to bring its window forward (InstanceRequest) and ends.
+// One running instance per user: it holds a lock file and listens on a local socket in each
+// of its places, folders only this user can reach (PrivateFolder): the runtime folder, and this
+// machine's private folder in the cache folder. A start asks at every place before it takes
+// any lock, so it finds an instance whose lock a cleaner removed or that started with another
+// runtime folder; one that finds an instance asks it to bring its window forward
+// (InstanceRequest) and ends.
 //
-// The lock is an flock(2) lock on the file, which the kernel gives up with its holder, so a lock
-// file left by a crash stands in nobody's way. An instance remembers the device and inode of
-// each file it made, and removes a file at the end only while that name still leads to it; when
-// a name no longer does (a cleaner removed the file), it makes the file again while the name is
-// free, so that a socket removed under it costs a later start no more than a moment.
+// The lock is an flock(2) lock, which the kernel gives up with its holder, so a file left by a
+// crash is in nobody's way. The instance removes at its end only the files it made (same device
+// and inode), and makes a removed one again, so that a cleaner costs a later start a moment.
 //
-// The socket is a plain Unix-domain stream socket watched through Qt's event loop, which keeps
-// Qt's network module (and the libraries it brings along) out of every start. Only the user's
-// own processes are heard. A later start sends its request right after connecting, so a client
-// that has not sent a whole request is given little time, and a new client pushes out the
-// oldest unfinished one when kMaxClients are unfinished: clients that hang cannot keep a real
-// start out, and no number of connections can use up the instance's descriptors.
+// A plain Unix-domain socket on Qt's event loop keeps Qt's network module (and the libraries
+// it brings) out of every start. Only the user's own processes are heard. A later start sends
+// its request at once, so clients that hang get little time and the oldest unfinished one goes
+// when kMaxClients are unfinished: no number of connections keeps a real start out or uses up
+// the instance's descriptors.
 class InstanceGuard : public QObject {
   Q_OBJECT
 

@@ -14,11 +14,13 @@
 #include "app/ProcessSafety.h"
 #include "app/QtPlatform.h"
 #include "app/QuitOnSignals.h"
+#include "app/SecureRandomCheck.h"
 #include "app/SessionManagerLoss.h"
 #include "app/SingleInstance.h"
 #include "app/SettingsLocation.h"
 #include "core/AppInfo.h"
 #include "core/Random.h"
+#include "passwordfile/CommonDialog.h"
 #include "files/Folders.h"
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
@@ -34,16 +36,21 @@ int main(int argc, char** argv) {
   glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
   if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
 
+  if (!glyphmint::EnoughDescriptors()) return 1;
   glyphmint::ChooseQtPlatform();
+  if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
+  glyphmint::EndOnFatalMessages(true);
   QApplication app(qtArgc, commandLine.qtArguments.data());
+  glyphmint::EndOnFatalMessages(false);
   QCoreApplication::setApplicationName(QString::fromLatin1(glyphmint::kAppTitle));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(glyphmint::kAppId));  // the Wayland app id
   QCoreApplication::setApplicationVersion(QString::fromLatin1(glyphmint::kVersion));
+  glyphmint::ForgetQtSettings();
 
   // Until here a signal ends the start as it would have ended it a moment earlier, for
   // nothing has been made yet; from here on a polite end takes the same way out as any

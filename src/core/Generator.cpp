@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/AppInfo.h"
+#include "core/Messages.h"
 
 namespace glyphmint {
 
@@ -10,7 +11,7 @@ void cmdCreate_Click(CreateHost& host, clsChars& chars) {
   const SwitchSet& sw = chars.Switches();
 
   if (!AnyClassChecked(sw)) {
-    host.Messages().Show(kMsgNoCharsSelected, mb::kOk | mb::kIconNone, kAppTitle);
+    host.Messages().Show(msg::kNoCharsSelected, mb::kOk | mb::kIconNone, kAppTitle);
     host.LoadSettings();
     // Nothing saved either (a first run, or a section that names no character): fall back
     // to the default selection rather than draw from an empty one.
@@ -26,8 +27,8 @@ void cmdCreate_Click(CreateHost& host, clsChars& chars) {
 
   const int kept = ClampLength(*count);
   if (kept != *count) {
-    const char* const reason = kept == kMaxLength ? kMsgLengthTooLarge : kMsgLengthTooSmall;
-    host.Messages().Show(reason + std::to_string(kept) + kMsgLengthSuffix, mb::kOk, kAppTitle);
+    const char* const reason = kept == kMaxLength ? msg::kLengthTooLarge : msg::kLengthTooSmall;
+    host.Messages().Show(reason + std::to_string(kept) + msg::kLengthSuffix, mb::kOk, kAppTitle);
     host.SetLengthText(std::to_string(kept));
     count = kept;
   }

@@ -8,12 +8,6 @@
 
 namespace glyphmint {
 
-inline constexpr const char* kMsgNoCharsSelected =
-    "使用する文字が指定されていません。以前の設定で生成します。";
-inline constexpr const char* kMsgLengthTooLarge = "文字数の指定が大きすぎます。";
-inline constexpr const char* kMsgLengthTooSmall = "文字数の指定が小さすぎます。";
-inline constexpr const char* kMsgLengthSuffix = "文字で生成します";
-
 // What a create request needs of the window.
 class CreateHost {
  public:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/AppInfo.h"
+#include "core/Messages.h"
 
 namespace glyphmint {
 
@@ -17,20 +18,16 @@ struct FileErrorRow {
 };
 
 constexpr FileErrorRow kFileErrors[] = {
-    {fileerr::kBadFileNameOrNumber, "ファイル名が間違っています。", mb::kOkCancel},
-    {fileerr::kBadFileMode, "このモードでは、ファイルを開けません。", mb::kOk},
-    {fileerr::kFileAlreadyOpen, "ファイルは既に開かれています。", mb::kOkCancel},
-    {fileerr::kDeviceIo, "内部ディスク エラーが発生しました。", mb::kOkCancel},
-    {fileerr::kDiskFull, "ディスクがいっぱいです。処理を続けますか ?", mb::kAbortRetryIgnore},
-    {fileerr::kInputPastEnd,
-     "ファイルの EOF 記号が標準とは異なります。"
-     "または、EOF 記号を越えてデータを"
-     "読み込もうとしました。",
-     mb::kAbortRetryIgnore},
-    {fileerr::kBadFileName, "ファイル名が間違っています。", mb::kOkCancel},
-    {fileerr::kDeviceUnavailable, "デバイスが準備されていません。", mb::kRetryCancel},
-    {fileerr::kDiskNotReady, "ディスクをドライブに挿入してください。", mb::kOkCancel},
-    {fileerr::kPathNotFound, "指定されたパスが存在しません。", mb::kOkCancel},
+    {fileerr::kBadFileNameOrNumber, msg::kBadFileName, mb::kOkCancel},
+    {fileerr::kBadFileMode, msg::kBadFileMode, mb::kOk},
+    {fileerr::kFileAlreadyOpen, msg::kFileAlreadyOpen, mb::kOkCancel},
+    {fileerr::kDeviceIo, msg::kDeviceIo, mb::kOkCancel},
+    {fileerr::kDiskFull, msg::kDiskFull, mb::kAbortRetryIgnore},
+    {fileerr::kInputPastEnd, msg::kInputPastEnd, mb::kAbortRetryIgnore},
+    {fileerr::kBadFileName, msg::kBadFileName, mb::kOkCancel},
+    {fileerr::kDeviceUnavailable, msg::kDeviceUnavailable, mb::kRetryCancel},
+    {fileerr::kDiskNotReady, msg::kDiskNotReady, mb::kOkCancel},
+    {fileerr::kPathNotFound, msg::kPathNotFound, mb::kOkCancel},
 };
 
 // The format without its time-zone field: "t" outside quoted text, together with the
@@ -79,7 +76,7 @@ StepEnd RunGuarded(SaveHost& host, Step step) {
       const QString description = QString::fromLocal8Bit(std::strerror(error));
       if (host.Messages().Show(UnsavedErrorText(code, description),
                                mb::kRetryCancel | mb::kIconWarning,
-                               kFileErrorTitle) == mb::kIdRetry)
+                               msg::kFileErrorTitle) == mb::kIdRetry)
         continue;
       host.PasswordFile().Abandon();
       return StepEnd::kStopped;
@@ -119,7 +116,7 @@ int FileErrorCode(int error) {
 std::int16_t HandleFileError(int code, MessageBoxService& messages) {
   for (const FileErrorRow& row : kFileErrors) {
     if (row.code != code) continue;
-    switch (messages.Show(row.message, row.buttons | mb::kIconWarning, kFileErrorTitle)) {
+    switch (messages.Show(row.message, row.buttons | mb::kIconWarning, msg::kFileErrorTitle)) {
       case mb::kIdOk:
       case mb::kIdRetry:
         return outcome::kRetry;
@@ -133,9 +130,8 @@ std::int16_t HandleFileError(int code, MessageBoxService& messages) {
 }
 
 std::string UnsavedErrorText(int code, const QString& description) {
-  return (QStringLiteral("予期しないエラー(") + QString::number(code) +
-          QStringLiteral(")が発生しました。\r\n") + description +
-          QStringLiteral("\r\nパスワードは保存されていません。"))
+  return (QString::fromUtf8(msg::kUnexpectedError) + QString::number(code) + QString::fromUtf8(msg::kUnexpectedErrorEnd) +
+          description + QString::fromUtf8(msg::kPasswordNotSaved))
       .toStdString();
 }
 

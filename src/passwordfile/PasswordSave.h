@@ -41,12 +41,10 @@ inline constexpr std::int16_t kEnd = 2;
 inline constexpr std::int16_t kUnlisted = 3;
 }  // namespace outcome
 
-inline constexpr const char* kFileErrorTitle = "ディスク エラー";
-
 // The file-error code of an errno value.
 int FileErrorCode(int error);
 
-// Shows the table's message for the code (warning icon, title kFileErrorTitle) and returns
+// Shows the table's message for the code (warning icon, title msg::kFileErrorTitle) and returns
 // what to do: run the step again, go on with the next step or end the program. A code the
 // table has no row for gives outcome::kUnlisted without showing anything.
 std::int16_t HandleFileError(int code, MessageBoxService& messages);

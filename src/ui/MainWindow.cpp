@@ -12,6 +12,7 @@
 #include "core/AppInfo.h"
 #include "core/Chars.h"
 #include "core/MessageBox.h"
+#include "core/Messages.h"
 #include "core/Random.h"
 #include "core/Twips.h"
 #include "settings/Settings.h"
@@ -20,6 +21,7 @@
 #include "ui/SwitchCheckBox.h"
 #include "ui/TextBoxes.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowSystem.h"
 
 namespace glyphmint {
 // The window's place and size as the settings see them (its frame, and the work area they
@@ -30,8 +32,6 @@ static double DesktopTwipsPerPixel(Qt::Orientation direction) {
   if (s == nullptr) return TwipsPerPixelAt(0);
   return TwipsPerPixelAt(direction == Qt::Horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
 }
-
-static bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 frmMain::frmMain(MainWindowServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -124,7 +124,7 @@ void frmMain::txtResult_GotFocus() { txtResult->selectAll(); }
 void frmMain::Form_QueryUnload(int& Cancel) {
   if (!PasswordUnsaved) return;
   asking_ = true;
-  const int answer = services_.messages.Show("作成したパスワードを保存していません。\r\n終了しますか?",
+  const int answer = services_.messages.Show(msg::kPasswordUnsaved,
                                              mb::kOkCancel | mb::kIconNone, kAppTitle);
   asking_ = false;
   if (answer == mb::kIdCancel) Cancel = 1;

@@ -43,16 +43,16 @@ bool CUpDown32::Create(const UpDownParams& p) {
     }
   }
   control->show();
-  hwnd_ = control;
+  control_ = control;
   return true;
 }
 
 void CUpDown32::Destroy() {
-  if (hwnd_) {
+  if (control_) {
     // Deleted at once: nothing of the control may outlive this call.
-    delete hwnd_.data();
+    delete control_.data();
   }
-  hwnd_ = nullptr;
+  control_ = nullptr;
 }
 
 UpDownControl::UpDownControl(QWidget* parent, QLineEdit* buddy, int min, int max, int pos, bool horizontal,

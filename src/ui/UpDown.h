@@ -39,10 +39,11 @@ class CUpDown32 {
   bool Create(const UpDownParams& params);
   void Destroy();
 
-  QWidget* hwnd() const { return hwnd_; }
+  // The control while it exists (named as the platform's handle of it), else null.
+  QWidget* hwnd() const { return control_; }
 
  private:
-  QPointer<QWidget> hwnd_;
+  QPointer<QWidget> control_;
 };
 
 // The control itself, made by CUpDown32::Create.

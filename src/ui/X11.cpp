@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "ui/WindowSystem.h"
+
 namespace glyphmint::x11 {
 
 namespace {
@@ -23,7 +25,7 @@ struct Target {
 };
 
 Target TargetOf(QWidget* window) {
-  if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  if (window == nullptr || !OnX11()) return {};
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return {};
   return {x11->connection(), static_cast<xcb_window_t>(window->winId())};

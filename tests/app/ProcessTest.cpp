@@ -1,5 +1,6 @@
 // What the running program does to keep its secrets and to end cleanly, tested with copies of
 // the real program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,8 +8,14 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <utility>
 
 #include <QFile>
+#include <QList>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
@@ -19,6 +26,8 @@
 #include "ProgramFixture.h"
 #include "app/ProcessSafety.h"
 #include "app/QuitOnSignals.h"
+#include "app/SecureRandomCheck.h"
+#include "core/Messages.h"
 #include "app/SettingsLocation.h"
 
 namespace glyphmint {
@@ -154,7 +163,7 @@ TEST_P(NoSecureRandom, StopsAtTheMessageAndEndsCleanly) {
   env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
   auto first = Start(CopyProgram(), runtime_.path(), env);
   ASSERT_EQ(WaitForLine(*first, "box ").toStdString(),
-            "box Glyphmint|" + QByteArray(kNoSecureRandomText).replace("\r\n", "\\n").toStdString());
+            "box Glyphmint|" + QByteArray(msg::kNoSecureRandom).replace("\r\n", "\\n").toStdString());
   EXPECT_EQ(first->state(), QProcess::Running) << "ended without waiting for the message to be read";
   EXPECT_FALSE(QFile::exists(SettingsPath()));
 
@@ -349,6 +358,58 @@ TEST_F(StartTest, WritePastTheFileSizeLimitIsARefusedWrite) {
   EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
 }
 
+// Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in
+// QtProject.conf under the user's config folder, and read them back the next time. A save
+// through the program's dialog leaves nothing under HOME, and a QtProject.conf that another
+// program left there is neither read nor changed.
+TEST_F(StartTest, ASaveThroughTheDialogLeavesNoRecordUnderHome) {
+  for (const bool qtSettingsThere : {false, true}) {
+    SCOPED_TRACE(qtSettingsThere ? "with another program's QtProject.conf" : "in an empty home");
+    const QString home = workDir_.filePath(qtSettingsThere ? "home-with" : "home-without");
+    // A folder that the earlier program's dialog visited: Qt shows only places that exist.
+    const QString secret = workDir_.filePath("secret");
+    for (const QString& folder : {home, secret}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray earlier = "[FileDialog]\nhistory=" + secretUrl + "\nlastVisited=" + secretUrl +
+                               "\nshortcuts=" + secretUrl + "\nviewMode=List\n";
+    const QString qtSettings = home + "/.config/QtProject.conf";
+    if (qtSettingsThere) {
+      ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(earlier);
+    }
+    const QString passwords = workDir_.filePath(qtSettingsThere ? "with.txt" : "without.txt");
+    QProcessEnvironment env = ScriptedUser("click:cmdCreate;click:cmdSave;file:" + passwords + ";close");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_STATE_HOME", home + "/.local/state");
+    auto program = Start(CopyProgram(), runtime_.path(), env);
+    QList<QByteArray> lines;
+    WaitForLine(*program, "(none)", &lines);
+    ASSERT_TRUE(WaitUntilFinished(*program));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QByteArray shown = lines.join('\n');
+    ASSERT_TRUE(shown.contains("dialog view ")) << "no save dialog came: " << shown.constData();
+    EXPECT_FALSE(shown.contains(QFile::encodeName(secret))) << shown.constData();
+    EXPECT_TRUE(shown.contains("dialog view detail")) << "Qt's own default, not the earlier list view";
+    EXPECT_GT(QFileInfo(passwords).size(), 0) << "the save went through";
+
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left.append(QDir(home).relativeFilePath(it.next()));
+    left.sort();
+    EXPECT_EQ(left.join(", ").toStdString(), qtSettingsThere ? ".config, .config/QtProject.conf" : "");
+    if (qtSettingsThere) {
+      QFile f(qtSettings);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll().toStdString(), earlier.toStdString()) << "another program's settings were changed";
+    }
+  }
+}
+
 // Started with standard error in a pipe whose reader has gone (a launcher's log or a pager
 // that has ended), the program lives on when Qt writes a warning there: the offscreen platform
 // writes one for every message box, here the close question. The write fails with EPIPE
@@ -412,6 +473,62 @@ TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
 }
+
+// Starts that cannot show a window: each says why in one line on standard error and ends with
+// status 1, having made nothing (no lock, socket or folder).
+struct RefusedStart {
+  const char* name;
+  QList<std::pair<const char*, const char*>> env;  // an empty value removes the variable
+  rlim_t descriptors;                              // the limit of open descriptors; 0 to leave it
+  const char* line;
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* os) { *os << c.name; }
+
+class StartRefused : public StartTest, public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(StartRefused, SaysWhyInOneLineEndsWithStatusOneAndMakesNothing) {
+  const RefusedStart& c = GetParam();
+  QProcessEnvironment env;
+  for (const auto& [name, value] : c.env) env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  const rlim_t descriptors = c.descriptors;
+  auto program = Start(CopyProgram(), runtime_.path(), env, {}, [errors, descriptors] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+    const rlimit limit{descriptors, descriptors};
+    if (descriptors != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+  });
+  ASSERT_TRUE(WaitUntilFinished(*program));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 1);
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count(QByteArray(c.line)), 1) << "standard error: " << lines.join('\n').constData();
+  for (const QString& folder : {runtime_.path(), cache_.path(), home_.path(), programDir_.path()}) {
+    EXPECT_EQ(test::EveryEntryOf(folder), folder == programDir_.path() ? QStringList{"Other Name"} : QStringList())
+        << folder.toStdString();
+  }
+}
+
+constexpr const char* kNoDisplay = "glyphmint: there is no display to show the window on";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartRefused,
+    ::testing::Values(
+        // An ssh shell or a service: nothing names a display.
+        RefusedStart{"NoDisplay", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 0, kNoDisplay},
+        // A display named whose server is not there (Qt's own abort otherwise).
+        RefusedStart{"DisplayWithoutServer",
+                     {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", ""}},
+                     0,
+                     kNoDisplay},
+        RefusedStart{"X11ChosenWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}, 0, kNoDisplay},
+        // ulimit -n 8 to 16, where GLib would abort once the guard's folders are made.
+        RefusedStart{"EightDescriptors", {}, 8, "glyphmint: too few open files allowed: the limit is 8, the program needs 64 (ulimit -n)"},
+        RefusedStart{"SixteenDescriptors", {}, 16, "glyphmint: too few open files allowed: the limit is 16, the program needs 64 (ulimit -n)"}),
+    [](const ::testing::TestParamInfo<RefusedStart>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace glyphmint

@@ -6,7 +6,8 @@
 // When the main window is first on screen it draws it and prints one line of what the
 // application was started with ("started direction=LTR|RTL stylesheet=TEXT platform=NAME
 // session=ID"). Each message box it reads out once when it shows ("box TITLE|TEXT", line breaks
-// as \n), whether a step acts on it or not, and names each other modal window ("modal CLASS").
+// as \n), whether a step acts on it or not, and names each other modal window ("modal CLASS"),
+// a file dialog with what it shows of the past ("dialog history|place|view ...").
 // It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as
 // the windows allow it:
 //   click:NAME   press the main window's button NAME (no modal window open) and print
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
@@ -158,11 +160,21 @@ class User final : public QTimer {
         Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
       } else if (w->isModal()) {
         Print(QStringLiteral("modal ") + QString::fromLatin1(w->metaObject()->className()));
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) ReadOutPast(*dialog);
       } else {
         continue;
       }
       readOut_.append(w);
     }
+  }
+
+  // What a file dialog shows that a remembered past could have set: its history, its
+  // sidebar's places and its view.
+  void ReadOutPast(const QFileDialog& dialog) {
+    for (const QString& entry : dialog.history()) Print(QStringLiteral("dialog history ") + entry);
+    for (const QUrl& place : dialog.sidebarUrls()) Print(QStringLiteral("dialog place ") + place.toString());
+    Print(QStringLiteral("dialog view ") +
+          (dialog.viewMode() == QFileDialog::Detail ? QStringLiteral("detail") : QStringLiteral("list")));
   }
 
   void Fail(const QString& step) {

@@ -38,7 +38,7 @@ class OneSave final : public glyphmint::SaveHost {
   glyphmint::test::FakeMessageBox messages;
 
  private:
-  glyphmint::QtSaveFileDialog qtDialog_;
+  glyphmint::QtSaveFileDialog qtDialog_{messages};
   glyphmint::cCommonDlg dialog_{qtDialog_};
   glyphmint::PosixPasswordFile file_;
   glyphmint::ImmediateExit exit_;
@@ -48,6 +48,8 @@ class OneSave final : public glyphmint::SaveHost {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // As the program's start does.
+  glyphmint::ForgetQtSettings();
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s FOLDER NAME\n", argv[0]);
     return 2;

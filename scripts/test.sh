@@ -5,7 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || { echo "FAILED: the packages could not be installed"; exit 1; }
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${PRESET_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || { echo "FAILED: the packages could not be installed"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
 # /tmp's entries of this user (name, type, owner), to compare before and after.

@@ -222,6 +222,9 @@ std::optional<QString> WithOpenDialog(const std::function<std::optional<QString>
 class QtSaveFileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the program's start does: the dialog writes no record of its own into the config
+    // folder (for the qt6ct theme a folder of the source tree).
+    ForgetQtSettings();
     ASSERT_TRUE(dir.isValid());
     QFile existing(dir.filePath("old.txt"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));

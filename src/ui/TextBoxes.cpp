@@ -1,8 +1,13 @@
 #include "ui/TextBoxes.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -51,6 +56,42 @@ void LengthBox::dropEvent(QDropEvent* event) {
     return;
   }
   QLineEdit::dropEvent(event);
+}
+
+QMenu* LengthBox::EditingMenu() {
+  // Qt's own menu writes the Ctrl+letter keys beside its items, which type nothing in this
+  // box, and offers control characters to insert, which the box does not take. This one has
+  // Qt's items in Qt's words, with the editing keys of Windows' text boxes beside those that
+  // have one: they work here as in any of Qt's text boxes. Undo, Redo and Select All have no
+  // key that works here.
+  auto* menu = new QMenu(this);
+  const bool selected = hasSelectedText();
+  const bool editable = !isReadOnly();
+  const QString clipboard = QGuiApplication::clipboard() != nullptr ? QGuiApplication::clipboard()->text() : QString();
+  auto add = [&](const char* name, const char* words, const QKeySequence& key, bool enabled, auto edit) {
+    QString text = QCoreApplication::translate("QLineEdit", words);
+    if (!key.isEmpty()) text += u'\t' + key.toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(text, this, [this, edit] { (this->*edit)(); });
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(enabled);
+  };
+  add("edit-undo", "&Undo", {}, editable && isUndoAvailable(), &QLineEdit::undo);
+  add("edit-redo", "&Redo", {}, editable && isRedoAvailable(), &QLineEdit::redo);
+  menu->addSeparator();
+  add("edit-cut", "Cu&t", QKeySequence(Qt::SHIFT | Qt::Key_Delete), editable && selected, &QLineEdit::cut);
+  add("edit-copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_Insert), selected, &QLineEdit::copy);
+  add("edit-paste", "&Paste", QKeySequence(Qt::SHIFT | Qt::Key_Insert), editable && !clipboard.isEmpty(),
+      &QLineEdit::paste);
+  add("edit-delete", "Delete", QKeySequence(Qt::Key_Delete), editable && selected, &QLineEdit::del);
+  menu->addSeparator();
+  add("select-all", "Select All", {}, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
+  return menu;
+}
+
+void LengthBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = EditingMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 void LengthBox::keyPressEvent(QKeyEvent* event) {

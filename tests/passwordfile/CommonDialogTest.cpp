@@ -222,6 +222,9 @@ std::optional<QString> WithOpenDialog(const std::function<std::optional<QString>
 class QtSaveFileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the program does at start-up: Qt's dialog writes no record of these tests' folders
+    // into the config folder.
+    ForgetQtSettings();
     ASSERT_TRUE(dir.isValid());
     QFile existing(dir.filePath("old.txt"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));

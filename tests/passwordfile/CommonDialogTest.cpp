@@ -222,8 +222,8 @@ std::optional<QString> WithOpenDialog(const std::function<std::optional<QString>
 class QtSaveFileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // As the program's start does: the dialog writes no record of its own into the config
-    // folder (for the qt6ct theme a folder of the source tree).
+    // As the program does at start-up: Qt's dialog writes no record of these tests' folders
+    // into the config folder.
     ForgetQtSettings();
     ASSERT_TRUE(dir.isValid());
     QFile existing(dir.filePath("old.txt"));

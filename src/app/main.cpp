@@ -25,6 +25,7 @@
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
+#include "ui/SessionSaves.h"
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SurviveSessionManagerLoss();
+  glyphmint::AnswerSessionSavesOneAtATime();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
 

@@ -33,14 +33,17 @@ if(NOT executable EQUAL 0)
   message(FATAL_ERROR "bin/glyphmint is not executable")
 endif()
 
-# The debugging symbols belong in a package's -dbgsym, not in a per-user install.
+# The debugging symbols belong in a package's -dbgsym, not in a per-user install; a package
+# build (STRIPPED off) installs the program whole, for dh_strip to take them from it.
 execute_process(COMMAND "${READELF}" --section-headers --wide "${PREFIX}/bin/glyphmint"
                 OUTPUT_VARIABLE sections RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT sections MATCHES "\\.text")
   message(FATAL_ERROR "readelf cannot read bin/glyphmint: ${result}")
 endif()
-if(sections MATCHES "\\.(symtab|debug_info)")
+if(STRIPPED AND sections MATCHES "\\.(symtab|debug_info)")
   message(FATAL_ERROR "bin/glyphmint is installed with its symbols: ${CMAKE_MATCH_0}")
+elseif(NOT STRIPPED AND NOT sections MATCHES "\\.symtab")
+  message(FATAL_ERROR "bin/glyphmint is installed stripped, though GLYPHMINT_INSTALL_STRIPPED is off")
 endif()
 
 # The uninstall target takes every installed file away again, and the folders the install made

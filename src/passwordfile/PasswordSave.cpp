@@ -152,7 +152,7 @@ QByteArray PasswordLine(const QString& text, const QDateTime& when, const QLocal
       .toLocal8Bit();
 }
 
-void ImmediateExit::EndNow() { std::_Exit(EXIT_FAILURE); }
+void ImmediateExit::EndNow() { std::exit(EXIT_FAILURE); }
 
 void cmdSave_Click(SaveHost& host) {
   cCommonDlg& dialog = host.SaveDialog();

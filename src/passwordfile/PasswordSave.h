@@ -63,8 +63,8 @@ QString TimeOfDayText(const QLocale& locale, const QTime& time);
 QByteArray PasswordLine(const QString& text, const QDateTime& when,
                         const QLocale& locale = QLocale::system());
 
-// Ends the program at once: no further code of the program runs, so the main window's close
-// steps (the unsaved-password question, writing the settings) are skipped.
+// Ends the program at once, when the user chose 中止 on a disk-error box: no further event is
+// handled and no question is asked about the password that was not saved.
 class ProgramExit {
  public:
   virtual ~ProgramExit() = default;
@@ -72,8 +72,11 @@ class ProgramExit {
   virtual void EndNow() = 0;
 };
 
-// Ends the process with std::_Exit(1): no atexit handlers, no destructors, no Qt shutdown;
-// the system closes the open files. The password file holds no buffered data to lose.
+// Ends the process with std::exit(1), from inside the event handler: no further event is
+// handled, and the process's exit handlers run the program's ending in its order (the
+// start-up's RunAtExit: the main window's unload, which writes the settings without the close
+// question, then the instance's lock and socket). The password file holds no buffered data to
+// lose.
 class ImmediateExit final : public ProgramExit {
  public:
   [[noreturn]] void EndNow() override;

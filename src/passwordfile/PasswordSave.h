@@ -68,18 +68,18 @@ QByteArray PasswordLine(const QString& text, const QDateTime& when,
 class ProgramExit {
  public:
   virtual ~ProgramExit() = default;
-  // The real one does not return; a test's may, and the save then returns at once.
+  // Returns to the save, which then returns at once.
   virtual void EndNow() = 0;
 };
 
-// Ends the process with std::exit(1), from inside the event handler: no further event is
-// handled, and the process's exit handlers run the program's ending in its order (the
-// start-up's RunAtExit: the main window's unload, which writes the settings without the close
-// question, then the instance's lock and socket). The password file holds no buffered data to
-// lose.
+// Ends the program the way every polite end goes (a signal's, the session's): every running
+// event loop ends and any later one returns at once, so no further box shows and the save
+// stops; the application's own loop returns with status 1, and the main window's unload writes
+// the settings without the close question before the instance's lock and socket go. The
+// password file holds no buffered data to lose.
 class ImmediateExit final : public ProgramExit {
  public:
-  [[noreturn]] void EndNow() override;
+  void EndNow() override;
 };
 
 // What a save needs of the main window.

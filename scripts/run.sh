@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${BUILD_PACKAGES[@]}"
+scripts/deps.sh "${BUILD_PACKAGES[@]}" "${PRESET_PACKAGES[@]}"
 cmake --preset default >/dev/null
 cmake --build --preset default --target glyphmint
 exec ./build/glyphmint

@@ -3,10 +3,13 @@
 // desktop:
 //   QT_QPA_PLATFORM=offscreen [QT_SCALE_FACTOR=2] build/tools/render_save_dialog dialog.png [POINTS]
 // POINTS sets the application font's size, as a desktop's font setting does. The dialog shows
-// a folder of its own with a small file, a text file and a subfolder. Nothing is saved.
+// a folder of its own with a small file, a text file and a subfolder. Nothing is saved. With
+// GLYPHMINT_SCREEN_PNG=FILE the whole screen is saved too, with the window manager's frames
+// (on X11: where the dialog stands on the screen).
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,6 +60,14 @@ int main(int argc, char** argv) {
     if (dialog == nullptr) return;
     grabber.stop();
     saved = dialog->grab().save(out);
+    if (qEnvironmentVariableIsSet("GLYPHMINT_SCREEN_PNG")) {
+      saved = saved && dialog->screen()->grabWindow(0).save(qEnvironmentVariable("GLYPHMINT_SCREEN_PNG"));
+      std::printf("dialog %d,%d %dx%d with its frame; screen's available area %d,%d %dx%d\n",
+                  dialog->frameGeometry().x(), dialog->frameGeometry().y(), dialog->frameGeometry().width(),
+                  dialog->frameGeometry().height(), dialog->screen()->availableGeometry().x(),
+                  dialog->screen()->availableGeometry().y(), dialog->screen()->availableGeometry().width(),
+                  dialog->screen()->availableGeometry().height());
+    }
     dialog->reject();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
   });

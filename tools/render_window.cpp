@@ -4,25 +4,34 @@
 // --dark draws them with a dark palette, as a dark desktop theme gives the application (a theme
 // itself works too: QT_STYLE_OVERRIDE=Adwaita-Dark, or QT_QPA_PLATFORMTHEME=qt6ct). --focus=NAME
 // gives the focus to the control of that object name (chkU, txtResult, cmdOK of the about box).
+// --menu=FILE.png renders the length box's editing menu too, with Qt's Japanese texts.
 // The settings file is not read: the window shows its first start with the default selection.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QTranslator>
 #include <QPalette>
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformServices.h"
+#include "ui/TextBoxes.h"
 
 int main(int argc, char** argv) {
   bool dark = false;
   QString focus;
+  QString menuPng;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dark") == 0) {
       dark = true;
+    } else if (std::strncmp(argv[i], "--menu=", 7) == 0) {
+      menuPng = QString::fromLocal8Bit(argv[i] + 7);
     } else if (std::strncmp(argv[i], "--focus=", 8) == 0) {
       focus = QString::fromLocal8Bit(argv[i] + 8);
     } else {
@@ -34,6 +43,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  QTranslator qtTranslation;
+  if (!menuPng.isEmpty() &&
+      qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTranslation);
   if (dark) {
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(34, 32, 32));
@@ -58,7 +71,15 @@ int main(int argc, char** argv) {
       app.processEvents();
     }
   }
-  const bool ok = window.grab().save(QString::fromLocal8Bit(files[0])) && about->grab().save(QString::fromLocal8Bit(files[1]));
+  bool menuOk = true;
+  if (!menuPng.isEmpty()) {
+    window.txtLength->selectAll();
+    std::unique_ptr<QMenu> menu(window.txtLength->EditingMenu());
+    menu->popup(window.txtLength->mapToGlobal(QPoint(0, window.txtLength->height())));
+    app.processEvents();
+    menuOk = menu->grab().save(menuPng);
+  }
+  const bool ok = menuOk && window.grab().save(QString::fromLocal8Bit(files[0])) && about->grab().save(QString::fromLocal8Bit(files[1]));
   about->hide();
   window.PasswordUnsaved = false;
   return ok ? 0 : 1;

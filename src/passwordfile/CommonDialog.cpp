@@ -29,11 +29,7 @@ QStringList NameFiltersOf(const QString& dialogFilter) {
       p = p.trimmed();
       if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
     }
-    const QString joined = patterns.join(QChar(u' '));
-    if (description.endsWith(QChar(u'(') + joined + QChar(u')')))
-      filters.append(description);
-    else
-      filters.append(description + QStringLiteral(" (") + joined + QChar(u')'));
+    filters.append(description + QStringLiteral(" (") + patterns.join(QChar(u' ')) + QChar(u')'));
   }
   return filters;
 }

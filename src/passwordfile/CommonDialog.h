@@ -10,6 +10,8 @@ class QWidget;
 
 namespace glyphmint {
 
+class MessageBoxService;
+
 // Option bits of the save dialog, by their Windows names.
 namespace ofn {
 inline constexpr std::int32_t kOverwritePrompt = 0x2;
@@ -51,9 +53,14 @@ class SaveFileDialog {
 // overwrite question behave the same on every desktop. It reads and writes no record of
 // earlier dialogs (Qt's QtProject.conf) once ForgetQtSettings has run, and its list's columns and its sidebar are as wide
 // as what they show.
+// Its refusals of a name (a missing folder, a name too long) are boxes of `refusals`.
 class QtSaveFileDialog final : public SaveFileDialog {
  public:
+  explicit QtSaveFileDialog(MessageBoxService& refusals) : refusals_(refusals) {}
   std::optional<QString> Ask(const SaveFileRequest& request) override;
+
+ private:
+  MessageBoxService& refusals_;
 };
 
 // Sends Qt's own settings (QSettings of every scope, where Qt's file dialog keeps the folders
@@ -65,10 +72,10 @@ void ForgetQtSettings();
 // in exactly one NUL of its own (none is added when the text already ends in a separator).
 QString DialogFilterOf(const QString& filter);
 
-// The NUL-separated pairs of description and pattern as QFileDialog name filters. The list
-// ends at the first empty entry. A description that already ends in its patterns in
-// parentheses is kept as it is; otherwise the patterns are added in parentheses. "*.*"
-// means every file, as it does on Windows, and ";" separates patterns.
+// The NUL-separated pairs of description and pattern as QFileDialog name filters: each
+// description whole, followed by its patterns in parentheses, which the dialog uses and does
+// not show. The list ends at the first empty entry. "*.*" means every file, as it does on
+// Windows, and ";" separates patterns.
 QStringList NameFiltersOf(const QString& dialogFilter);
 
 // The save-file dialog object the main window keeps for its whole life. It remembers the

@@ -27,15 +27,15 @@ class ExclusiveLock {
   int fd_ = -1;
 };
 
-// Whether the file open as `fd` (for writing only) still holds `bytes` at `start`, as far as
-// it reaches: each byte is either ours or a NUL byte, which a disk leaves where it lost
-// unsynced data. The bytes are read through `name`, when it still leads to that file and may
-// be read; where they cannot be read they are taken to be ours.
-bool HoldsOwnBytes(FileCalls& calls, int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
+// Whether the file, open for reading as `reader`, holds exactly `bytes` at `start`. False where
+// that cannot be told (no reader, a read that fails or comes short): bytes that cannot be read
+// back are not known to be ours, nor are zeros that a disk or another program left there.
+bool HoldsOwnBytes(FileCalls& calls, int reader, off_t start, const QByteArray& bytes);
 
-// After a write of `bytes` at `start` of the file open as `fd`, cuts them off again, provided
-// they are still the file's last bytes and still ours: a line that another program appended
-// after them, or wrote in their place, is never touched. True when the cut was made.
-bool CutOffOwnBytes(FileCalls& calls, int fd, const QByteArray& name, off_t start, const QByteArray& bytes);
+// After a write of `bytes` at `start` of the file open as `fd` (and as `reader`), cuts them off
+// again, provided they are still the file's last bytes and read back as ours: a line that
+// another program appended after them, or wrote in their place, is never touched. True when
+// the cut was made.
+bool CutOffOwnBytes(FileCalls& calls, int fd, int reader, off_t start, const QByteArray& bytes);
 
 }  // namespace glyphmint

@@ -15,13 +15,51 @@ namespace glyphmint {
 
 PosixPasswordFile::~PosixPasswordFile() { Abandon(); }
 
+void PosixPasswordFile::Adopt(int fd, const struct stat& st, bool created) {
+  if (reader_ >= 0) calls_.Close(reader_);
+  reader_ = -1;
+  if (fd_ >= 0 && fd_ != fd) calls_.Close(fd_);
+  fd_ = fd;
+  created_ = created;
+  folderSynced_ = false;
+  if (!regular_) return;
+  // Read access to the same file, where its user may read it, to tell its bytes at the line's
+  // place later. Checked to be this file: the name may lead elsewhere by now.
+  const int reader = OpenRetrying(calls_, name_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat read {};
+  if (reader >= 0 && ::fstat(reader, &read) == 0 && SameFile(read, st)) {
+    reader_ = reader;
+  } else if (reader >= 0) {
+    calls_.Close(reader);
+  }
+}
+
+bool PosixPasswordFile::NameLeadsToOpenFile() const {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd_, &opened) == 0 && ::stat(name_.constData(), &named) == 0 && SameFile(opened, named);
+}
+
 void PosixPasswordFile::RemoveIfUnused() {
-  if (!created_ || written_) return;
+  if (!created_) return;
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd_, &opened) != 0 || opened.st_size != 0) return;
   if (::lstat(name_.constData(), &named) != 0 || !SameFile(named, opened)) return;
   ::unlink(name_.constData());
+  created_ = false;
+}
+
+int PosixPasswordFile::SyncFolder() {
+  const qsizetype slash = name_.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name_.first(slash);
+  const int fd = OpenRetrying(calls_, folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that its user may not read (a drop folder) cannot be synced by that user at all.
+  if (fd < 0) return errno == EACCES || errno == EPERM ? 0 : errno;
+  const int synced = calls_.Sync(fd);
+  const int error = errno;
+  calls_.Close(fd);
+  return synced == 0 || error == EINVAL ? 0 : error;
 }
 
 void PosixPasswordFile::Abandon() {
@@ -35,14 +73,17 @@ void PosixPasswordFile::Abandon() {
       calls_.Close(fd);
   }
   if (fd_ >= 0) {
-    if (unsynced_) {
-      const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
-      if (regular_ && CutOffOwnBytes(calls_, fd_, name_, lineStart_, line_)) calls_.Sync(fd_);
+    struct stat st {};
+    if (unsynced_ && regular_ && ::fstat(fd_, &st) == 0 && SameFile(st, lineFile_)) {
+      const ExclusiveLock lock(calls_, fd_, writeWaitMs_);
+      if (CutOffOwnBytes(calls_, fd_, reader_, lineStart_, line_)) calls_.Sync(fd_);
     }
     RemoveIfUnused();
     calls_.Close(fd_);
     fd_ = -1;
   }
+  if (reader_ >= 0) calls_.Close(reader_);
+  reader_ = -1;
   line_.clear();
   unsynced_ = false;
 }
@@ -73,18 +114,24 @@ int PosixPasswordFile::OpenDescriptor(const QByteArray& name, bool* created, str
   return fd;
 }
 
+int PosixPasswordFile::Reopen() {
+  bool created = false;
+  struct stat st {};
+  const int fd = OpenDescriptor(name_, &created, &st);
+  if (fd < 0) return errno;
+  Adopt(fd, st, created);
+  return 0;
+}
+
 int PosixPasswordFile::Open(const QString& path) {
   // A file still open from a save whose close was skipped is let go first.
   Abandon();
-  const QByteArray name = QFile::encodeName(path);
+  name_ = QFile::encodeName(path);
   bool created = false;
   struct stat st {};
-  const int fd = OpenDescriptor(name, &created, &st);
+  const int fd = OpenDescriptor(name_, &created, &st);
   if (fd < 0) return errno;
-  fd_ = fd;
-  name_ = name;
-  created_ = created;
-  written_ = false;
+  Adopt(fd, st, created);
   lineFile_ = st;
   return 0;
 }
@@ -100,7 +147,6 @@ int PosixPasswordFile::Write(const QByteArray& line) {
   // With O_APPEND the offset stands right behind the bytes just written.
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line.size()) {
-    written_ = true;
     line_ = line;
     lineStart_ = end - written;
     unsynced_ = false;
@@ -109,25 +155,26 @@ int PosixPasswordFile::Write(const QByteArray& line) {
   if (written < 0) return errno;  // nothing of the line reached the file
 
   // A short write: the disk (or the file size limit) ran out partway, so it is reported as
-  // a full disk, which lets the user free space and retry. A partial line that another
-  // program's line already follows has to stay.
-  if (written > 0 && !CutOffOwnBytes(calls_, fd_, name_, end - written, line.left(written))) written_ = true;
+  // a full disk, which lets the user free space and retry. A partial line that cannot be
+  // told to be ours, or that another program's line already follows, has to stay.
+  CutOffOwnBytes(calls_, fd_, reader_, end - written, line.left(written));
   return ENOSPC;
 }
 
 int PosixPasswordFile::Rewrite() {
-  const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return errno;
-  if (regular_ && SameFile(st, lineFile_) && st.st_size >= lineStart_ &&
-      HoldsOwnBytes(calls_, fd_, name_, lineStart_, line_)) {
+  const bool ours = regular_ && SameFile(st, lineFile_) && st.st_size >= lineStart_ + line_.size() &&
+                    HoldsOwnBytes(calls_, reader_, lineStart_, line_);
+  if (ours) {
+    const ExclusiveLock lock(calls_, fd_, writeWaitMs_);
     // pwrite(2) writes where it is told only without O_APPEND, which an append-only file
     // (chattr +a) refuses with EPERM; such a file gets the line at its end.
     const int flags = ::fcntl(fd_, F_GETFL);
     if (flags < 0) return errno;
     if (::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
       if (errno != EPERM) return errno;
-      return AppendAgain(st);
+      return AppendAgain();
     }
     ssize_t written;
     do {
@@ -138,12 +185,17 @@ int PosixPasswordFile::Rewrite() {
     if (written == line_.size()) return 0;
     return written < 0 ? error : ENOSPC;  // the line's place is its own: nothing to cut
   }
-  // Another file by now, one cut short before the line, or one whose line's place holds
-  // another program's bytes: the line goes to its end.
-  return AppendAgain(st);
+  // What stands at the line's place cannot be told to be ours (another program's bytes, the
+  // zeros a disk or a program left there, a file this user may not read): it stays, and the
+  // line goes to the end of the file that the name leads to now.
+  if (!NameLeadsToOpenFile()) {
+    if (const int error = Reopen()) return error;
+  }
+  const ExclusiveLock lock(calls_, regular_ ? fd_ : -1, writeWaitMs_);
+  return AppendAgain();
 }
 
-int PosixPasswordFile::AppendAgain(const struct stat& st) {
+int PosixPasswordFile::AppendAgain() {
   if (!regular_) {
     if (const int error = WaitUntilWritable(fd_, writeWaitMs_)) return error;
   }
@@ -151,30 +203,20 @@ int PosixPasswordFile::AppendAgain(const struct stat& st) {
   const off_t end = written > 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   if (written == line_.size()) {
     lineStart_ = end - written;
-    lineFile_ = st;
+    if (::fstat(fd_, &lineFile_) != 0) return errno;
     return 0;
   }
   if (written < 0) return errno;
-  if (regular_) CutOffOwnBytes(calls_, fd_, name_, end - written, line_.left(written));
+  if (regular_) CutOffOwnBytes(calls_, fd_, reader_, end - written, line_.left(written));
   return ENOSPC;
 }
 
 int PosixPasswordFile::Close() {
   if (fd_ < 0 && !unsynced_) return 0;
-  struct stat opened {};
-  if (fd_ >= 0 && unsynced_ && ::fstat(fd_, &opened) == 0 && opened.st_nlink == 0) {
-    // Removed while the user was asked: a line written to it again would be saved nowhere.
-    calls_.Close(fd_);
-    fd_ = -1;
-  }
   if (fd_ < 0) {
     // A failed close let go of the file: the name leads to it again, or to the file that
     // has taken its place, which then gets the line at its end.
-    bool created = false;
-    struct stat st {};
-    const int fd = OpenDescriptor(name_, &created, &st);
-    if (fd < 0) return errno;
-    fd_ = fd;
+    if (const int error = Reopen()) return error;
   }
   if (unsynced_) {
     if (const int error = Rewrite()) return error;
@@ -191,6 +233,14 @@ int PosixPasswordFile::Close() {
     return error;
   }
   RemoveIfUnused();
+  // A file that this save made has its name on the disk only once its folder is synced too.
+  if (created_ && regular_ && !folderSynced_) {
+    if (const int error = SyncFolder()) {
+      unsynced_ = !line_.isEmpty();
+      return error;
+    }
+    folderSynced_ = true;
+  }
   const int result = calls_.Close(fd_);
   const int error = errno;
   fd_ = -1;  // the descriptor is gone even when close(2) reports a failure
@@ -198,6 +248,8 @@ int PosixPasswordFile::Close() {
     unsynced_ = !line_.isEmpty();
     return error;
   }
+  if (reader_ >= 0) calls_.Close(reader_);
+  reader_ = -1;
   line_.clear();
   unsynced_ = false;
   return 0;

@@ -40,7 +40,12 @@ class PasswordFileIo {
 //   reports a lost write-back only once and a failed close has let go of the file all the
 //   same, so after a failed sync or close the line counts as unsynced and the next Close
 //   writes it again before it syncs; a line let go unsynced is cut again while it is still
-//   the file's last bytes, so that the file holds whole lines only.
+//   the file's last bytes. Bytes are taken to be ours only where they are read back through
+//   the same file exactly as written: what cannot be told (another program's, zeros, a file
+//   its user may not read) is never written over or cut, and the line goes to the end of the
+//   file that the name leads to instead.
+// - A file that the save made is removed again when it is left empty, and its folder is
+//   synced once, so that its name is on the disk with the line.
 class PosixPasswordFile final : public PasswordFileIo {
  public:
   static constexpr int kDefaultWriteWaitMs = 2000;
@@ -61,24 +66,32 @@ class PosixPasswordFile final : public PasswordFileIo {
   // Opens the name for appending (creating a missing file, *created then true) and fills *st;
   // -1 with errno set when that fails.
   int OpenDescriptor(const QByteArray& name, bool* created, struct stat* st);
-  // Removes the file when this open created it, nothing was written to it and the name
-  // still leads to that same, still empty file.
+  // Takes fd, of the file st describes, as the open file, in place of the one before, with a
+  // read descriptor of the same file where one can be had.
+  void Adopt(int fd, const struct stat& st, bool created);
+  // Opens the name again and adopts what it leads to now; 0 or the errno.
+  int Reopen();
+  bool NameLeadsToOpenFile() const;
+  // Removes the file when this save created it, it is empty and the name still leads to it.
   void RemoveIfUnused();
-  // Writes the unsynced line again: over its own bytes when the file is the same and still
-  // holds them there, else at the end of the file that the name leads to.
+  // Syncs the folder that holds the file's name; 0 or the errno.
+  int SyncFolder();
+  // Writes the unsynced line again: over its own bytes where they are read back, through the
+  // same file, exactly as written; else at the end of the file that the name leads to now.
   int Rewrite();
-  // Writes the line again at the end of the open file, whose status is `st`; under the lock.
-  int AppendAgain(const struct stat& st);
+  // Writes the line again at the end of the open file; under the lock.
+  int AppendAgain();
 
   int writeWaitMs_;
   FileCalls& calls_;
   int fd_ = -1;
+  int reader_ = -1;  // the same file, opened for reading; -1 where it may not be read
   QByteArray name_;
   bool regular_ = false;
-  bool created_ = false;
-  bool written_ = false;
-  struct stat lineFile_ {};  // the file that the line went to
-  QByteArray line_;    // the line written last, until it is synced and closed
+  bool created_ = false;       // this save made the file
+  bool folderSynced_ = false;  // and its folder is synced since
+  struct stat lineFile_ {};    // the file that the line went to
+  QByteArray line_;            // the line written last, until it is synced and closed
   off_t lineStart_ = 0;
   bool unsynced_ = false;  // a sync or a close failed after the line was written
 };

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <climits>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLayout>
 #include <QListView>
-#include <QMessageBox>
+#include <QMoveEvent>
+#include <QFileIconProvider>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTreeView>
 
+#include "core/MessageBox.h"
 #include "core/Messages.h"
 #include "passwordfile/CommonDialog.h"
 
@@ -30,12 +34,29 @@ bool TooLongForItsFolder(const QFileInfo& file) {
   return QFile::encodeName(file.fileName()).size() > (limit > 0 ? limit : NAME_MAX);
 }
 
+// The words of the list's type column in the language of Qt's own texts. Qt takes "Folder",
+// "Drive" and "Alias" from a context that its Japanese translation lacks, so they showed in
+// English among Japanese columns; the file dialog's own context has them. A file's type is
+// its kind's name from the shared MIME database, in the user's language.
+class TranslatedTypes final : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
+    if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
+    if (info.isSymLink() && !info.exists()) return QCoreApplication::translate("QFileDialog", "Alias");
+    return QFileIconProvider::type(info);
+  }
+};
+
 // QFileDialog accepts a typed name in a folder that does not exist; this one refuses it
-// and keeps the dialog open, as the save dialog must.
+// and keeps the dialog open, as the save dialog must. Its refusals are the program's own
+// message boxes.
 class PathCheckingFileDialog final : public QFileDialog {
  public:
-  PathCheckingFileDialog(QWidget* parent, const QString& caption, bool pathMustExist)
-      : QFileDialog(parent, caption), pathMustExist_(pathMustExist) {}
+  PathCheckingFileDialog(QWidget* parent, const QString& caption, bool pathMustExist, MessageBoxService& refusals)
+      : QFileDialog(parent, caption), pathMustExist_(pathMustExist), refusals_(refusals) {
+    setIconProvider(&types_);
+  }
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -43,15 +64,14 @@ class PathCheckingFileDialog final : public QFileDialog {
     const QFileInfo info(files.isEmpty() ? QString() : files.first());
     if (!files.isEmpty() && !info.isDir()) {
       if (pathMustExist_ && !info.absoluteDir().exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QDir::toNativeSeparators(info.absolutePath()) +
-                                 u'\n' + QString::fromUtf8(msg::kPathNotFound));
+        Refuse(QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral("\r\n") +
+               QString::fromUtf8(msg::kPathNotFound));
         return;
       }
       // QFileDialog refuses a new name longer than the file system takes without a word,
       // so that Save seems to do nothing; the user is told instead.
       if (!info.exists() && TooLongForItsFolder(info)) {
-        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(msg::kBadFileName));
+        Refuse(QString::fromUtf8(msg::kBadFileName));
         return;
       }
     }
@@ -65,9 +85,20 @@ class PathCheckingFileDialog final : public QFileDialog {
       FitColumnsAndSidebar();
       // The folder's entries come from Qt's file-system thread after the dialog shows.
       if (auto* model = findChild<QFileSystemModel*>())
-        connect(model, &QFileSystemModel::directoryLoaded, this, [this] { WidenForColumns(); });
+        connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
+          WidenForColumns();
+          KeepOnScreen();
+        });
     }
     QFileDialog::showEvent(event);
+    KeepOnScreen();
+  }
+
+  // The window system frames the dialog after it shows, and moves it then: the frame's real
+  // size decides again.
+  void moveEvent(QMoveEvent* event) override {
+    QFileDialog::moveEvent(event);
+    if (isVisible() && FrameMargins() != placedWithFrame_) KeepOnScreen();
   }
 
  private:
@@ -78,6 +109,10 @@ class PathCheckingFileDialog final : public QFileDialog {
   // larger desktop font, are cut short while part of the list stays empty. Here every column
   // but the name's is as wide as what it shows, its heading included, and the name's column
   // takes the rest of the list; the sidebar is widened until its widest place fits.
+  void Refuse(const QString& text) {
+    refusals_.Show(text.toStdString(), mb::kOk | mb::kIconWarning, windowTitle().toStdString());
+  }
+
   void FitColumnsAndSidebar() {
     if (QTreeView* list = List()) {
       QHeaderView* header = list->header();
@@ -122,8 +157,45 @@ class PathCheckingFileDialog final : public QFileDialog {
     resize(wider, height());
   }
 
+  // Keeps the whole dialog, its frame included, within the screen's available area. Qt sizes it
+  // for what it holds, and with a theme's larger fonts and margins at twice the size that was
+  // wider than a 1280-pixel screen, the frame's close button out of reach. A dialog too large
+  // lets its layout squeeze what it holds to the room there is. Before the window system has
+  // framed the dialog its frame is taken to be as wide as its owner's.
+  void KeepOnScreen() {
+    const QScreen* where = screen();
+    if (where == nullptr) return;
+    const QRect room = where->availableGeometry();
+    placedWithFrame_ = FrameMargins();
+    QMargins frame = placedWithFrame_;
+    if (frame.isNull() && parentWidget() != nullptr) frame = FrameMargins(parentWidget()->window());
+    const QSize most = room.size().shrunkBy(frame);
+    if (width() > most.width() || height() > most.height()) {
+      if (layout() != nullptr) layout()->setSizeConstraint(QLayout::SetNoConstraint);
+      setMinimumSize(std::min(minimumWidth(), most.width()), std::min(minimumHeight(), most.height()));
+      resize(std::min(width(), most.width()), std::min(height(), most.height()));
+    }
+    const QRect inside = room.marginsRemoved(frame);
+    const int left = std::clamp(x() + frame.left(), inside.left(), std::max(inside.left(), inside.right() - width() + 1));
+    const int top = std::clamp(y() + frame.top(), inside.top(), std::max(inside.top(), inside.bottom() - height() + 1));
+    // move() places the frame's top-left corner.
+    move(left - frame.left(), top - frame.top());
+  }
+
+  // How far the window system's frame reaches out of a window on each side.
+  QMargins FrameMargins(const QWidget* w = nullptr) const {
+    if (w == nullptr) w = this;
+    const QRect inner = w->geometry();
+    const QRect outer = w->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+
+  QMargins placedWithFrame_;
   bool fitted_ = false;
   bool pathMustExist_;
+  MessageBoxService& refusals_;
+  TranslatedTypes types_;
 };
 
 }  // namespace
@@ -142,8 +214,9 @@ void ForgetQtSettings() {
 }
 
 std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
-  PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist);
-  QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+  PathCheckingFileDialog dialog(request.owner, request.caption, request.pathMustExist, refusals_);
+  // The filters show their descriptions as they are written, without Qt's patterns after them.
+  QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
   if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
   dialog.setOptions(options);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,11 +1,14 @@
 #include "settings/Rewrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <QList>
 #include <QRandomGenerator>
@@ -66,15 +69,48 @@ bool WriteInPlace(FileCalls& calls, int fd, const QByteArray& old, const QByteAr
 
 enum class Outcome { kDone, kFailed, kInPlace };
 
+// The new file's name beside the old one: "NAME.new-" and eight random letters, a form that
+// tells a leftover of this writer from the user's own files.
+constexpr char kNewMark[] = ".new-";
+constexpr int kRandomLetters = 8;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 QByteArray RandomName(const QByteArray& path) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  QByteArray name = path + '.';
-  for (int i = 0; i < 6; ++i) name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+  QByteArray name = path + kNewMark;
+  for (int i = 0; i < kRandomLetters; ++i) {
+    name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+  }
   return name;
 }
 
-// A new file beside the old one, "NAME.XXXXXX" with six random letters; -1 when the folder
-// refuses it.
+// A new file left beside the old one by a save of this user's that was killed before its
+// rename (it had to have a name by then): removed at the next save, once it is old enough not
+// to belong to a save of the same user at work this moment (on another machine of a network
+// home folder).
+constexpr int kLeftoverAgeSeconds = 60;
+
+void RemoveLeftovers(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : path.first(slash + 1);
+  const QByteArray prefix = path.sliced(slash + 1) + kNewMark;
+  DIR* dir = ::opendir(folder.constData());
+  if (dir == nullptr) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (!name.startsWith(prefix) || name.size() != prefix.size() + kRandomLetters) continue;
+    bool letters = true;
+    for (const char c : name.sliced(prefix.size())) letters = letters && std::strchr(kLetters, c) != nullptr && c != 0;
+    struct stat st {};
+    if (!letters || ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_mtime < now - kLeftoverAgeSeconds) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+// A new file beside the old one under a RandomName; -1 when the folder refuses it.
 int CreateTemporary(FileCalls& calls, const QByteArray& path, QByteArray& name) {
   for (int attempt = 0; attempt < 32; ++attempt) {
     name = RandomName(path);
@@ -133,6 +169,7 @@ void Discard(FileCalls& calls, int fd, const QByteArray& name) {
 Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unnamed = true) {
   FileCalls& calls = file.Calls();
   const QByteArray& path = file.Path();
+  if (unnamed) RemoveLeftovers(path);
   QByteArray name;
   int fd = -1;
   if (unnamed) {

@@ -15,7 +15,7 @@ struct PlatformServices {
   SystemRandom random;
   QtMessageBox messages;
   QtClipboard clipboard;
-  QtSaveFileDialog saveFileDialog;
+  QtSaveFileDialog saveFileDialog{messages};
   PosixPasswordFile passwordFile;
   ImmediateExit exit;
 

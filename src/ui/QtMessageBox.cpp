@@ -1,5 +1,6 @@
 #include "ui/QtMessageBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -83,7 +84,10 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   QString body = QString::fromStdString(text);
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-  Box box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton, owner_.data());
+  // Over the modal dialog that asked, where one shows (the save dialog's refusals), else over
+  // the owner.
+  QWidget* parent = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : owner_.data();
+  Box box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton, parent);
   box.setTextFormat(Qt::PlainText);
   const std::vector<ButtonSpec> specs = ButtonsFor(style);
   std::vector<QPushButton*> buttons;

@@ -1,15 +1,77 @@
 #include "ui/TextBoxes.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/LengthRule.h"
+
 namespace glyphmint {
 
-LengthBox::LengthBox(QWidget* parent) : QLineEdit(parent) { setAttribute(Qt::WA_InputMethodEnabled, false); }
+namespace {
+
+// What a screen reader meets in the length box: a spin box from 5 to 12 in steps of one, whose
+// value is the box's number, named by its label. Its value goes with every change of the text.
+class AccessibleLengthBox final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit AccessibleLengthBox(QWidget* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Box()->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    return s;
+  }
+
+  QVariant currentValue() const override {
+    bool ok = false;
+    const int value = Box()->text().toInt(&ok);
+    return ok ? QVariant(value) : QVariant();
+  }
+  void setCurrentValue(const QVariant& value) override { Box()->setText(QString::number(value.toInt())); }
+  QVariant maximumValue() const override { return kMaxLength; }
+  QVariant minimumValue() const override { return kMinLength; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  QLineEdit* Box() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+}  // namespace
+
+LengthBox::LengthBox(QWidget* parent) : QLineEdit(parent) {
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    QAccessibleValueChangeEvent change(this, ok ? QVariant(value) : QVariant());
+    QAccessible::updateAccessibility(&change);
+  });
+}
+
+QAccessibleInterface* LengthBox::Accessible(QObject* box) {
+  auto* w = qobject_cast<LengthBox*>(box);
+  return w != nullptr ? new AccessibleLengthBox(w) : nullptr;
+}
 
 QVariant LengthBox::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImEnabled) return false;
@@ -51,6 +113,42 @@ void LengthBox::dropEvent(QDropEvent* event) {
     return;
   }
   QLineEdit::dropEvent(event);
+}
+
+QMenu* LengthBox::EditingMenu() {
+  // Qt's own menu writes the Ctrl+letter keys beside its items, which type nothing in this
+  // box, and offers control characters to insert, which the box does not take. This one has
+  // Qt's items in Qt's words, with the editing keys of Windows' text boxes beside those that
+  // have one: they work here as in any of Qt's text boxes. Undo, Redo and Select All have no
+  // key that works here.
+  auto* menu = new QMenu(this);
+  const bool selected = hasSelectedText();
+  const bool editable = !isReadOnly();
+  const QString clipboard = QGuiApplication::clipboard() != nullptr ? QGuiApplication::clipboard()->text() : QString();
+  auto add = [&](const char* name, const char* words, const QKeySequence& key, bool enabled, auto edit) {
+    QString text = QCoreApplication::translate("QLineEdit", words);
+    if (!key.isEmpty()) text += u'\t' + key.toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(text, this, [this, edit] { (this->*edit)(); });
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(enabled);
+  };
+  add("edit-undo", "&Undo", {}, editable && isUndoAvailable(), &QLineEdit::undo);
+  add("edit-redo", "&Redo", {}, editable && isRedoAvailable(), &QLineEdit::redo);
+  menu->addSeparator();
+  add("edit-cut", "Cu&t", QKeySequence(Qt::SHIFT | Qt::Key_Delete), editable && selected, &QLineEdit::cut);
+  add("edit-copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_Insert), selected, &QLineEdit::copy);
+  add("edit-paste", "&Paste", QKeySequence(Qt::SHIFT | Qt::Key_Insert), editable && !clipboard.isEmpty(),
+      &QLineEdit::paste);
+  add("edit-delete", "Delete", QKeySequence(Qt::Key_Delete), editable && selected, &QLineEdit::del);
+  menu->addSeparator();
+  add("select-all", "Select All", {}, !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
+  return menu;
+}
+
+void LengthBox::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = EditingMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 void LengthBox::keyPressEvent(QKeyEvent* event) {

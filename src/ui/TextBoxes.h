@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QAccessibleInterface;
+class QMenu;
+
 namespace glyphmint {
 
 // The length box: typing lets only digits and backspace through. Enter and Esc are left to
@@ -19,11 +22,20 @@ class LengthBox final : public QLineEdit {
  public:
   explicit LengthBox(QWidget* parent);
 
+  // The box's editing menu, as its context menu shows it; the caller owns it.
+  QMenu* EditingMenu();
+
+  // The box as screen readers meet it (a spin box from 5 to 12), for the accessibility
+  // factory; null for any other object.
+  static QAccessibleInterface* Accessible(QObject* box);
+
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  // The editing menu offers what works in the box, with the keys that work here beside it.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // Only a run of digits may be dropped: any other text is not taken, so a drag that moves
   // it leaves it where it came from instead of losing it to the box's refusal.
   void dragMoveEvent(QDragMoveEvent* event) override;

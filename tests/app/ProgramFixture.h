@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+#include "support/ScopedEnv.h"
+
 namespace glyphmint::test {
 
 inline constexpr int kProcessTimeoutMs = 20000;
@@ -95,7 +97,10 @@ inline QByteArray Ask(const QString& folder, const QByteArray& request) {
 
 // Every test gets a runtime folder (mode 0700, as QTemporaryDir makes it), a cache folder and
 // a home folder of its own, for itself and for the programs it starts, so that it never meets a
-// real running instance or another test.
+// real running instance or another test. The variables are set back before the folders are
+// removed (members end in reverse order, also where a fixture's TearDown leaves out this one's):
+// whatever reads them later in the process, fontconfig writing its cache at the end, would make
+// the removed folders anew.
 class StartTest : public ::testing::Test {
  protected:
   static constexpr const char* kSettingsName = "Other Name.ini";
@@ -103,11 +108,10 @@ class StartTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(runtime_.isValid() && cache_.isValid() && home_.isValid() && programDir_.isValid() &&
                 workDir_.isValid());
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
-    qputenv("HOME", QFile::encodeName(home_.path()));
+    runtimeVariable_.emplace("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    cacheVariable_.emplace("XDG_CACHE_HOME", QFile::encodeName(cache_.path()));
+    homeVariable_.emplace("HOME", QFile::encodeName(home_.path()));
   }
-  void TearDown() override { qputenv("HOME", realHome_); }
 
   // A copy of the real program under another name in a folder of its own: its settings
   // file is that folder's "Other Name.ini".
@@ -155,6 +159,9 @@ class StartTest : public ::testing::Test {
     env.insert("XDG_RUNTIME_DIR", runtimeDir);
     env.insert("XDG_CACHE_HOME", cache_.path());
     env.insert("HOME", home_.path());
+    // Where the runtime folder will not do (unset, not the user's, not writable), Qt makes a
+    // stand-in, $TMPDIR/runtime-USER, and leaves it: in the test's home, not in /tmp.
+    env.insert("TMPDIR", home_.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     for (const QString& key : extra.keys()) {
       if (extra.value(key).isEmpty()) {
@@ -210,12 +217,15 @@ class StartTest : public ::testing::Test {
     process.waitForFinished();
   }
 
-  const QByteArray realHome_ = qgetenv("HOME");
   QTemporaryDir runtime_;
   QTemporaryDir cache_;
   QTemporaryDir home_;
   QTemporaryDir programDir_;
   QTemporaryDir workDir_;
+  // After the folders, so that they are set back first.
+  std::optional<ScopedEnv> runtimeVariable_;
+  std::optional<ScopedEnv> cacheVariable_;
+  std::optional<ScopedEnv> homeVariable_;
 };
 
 }  // namespace glyphmint::test

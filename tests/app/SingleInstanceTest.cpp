@@ -355,6 +355,7 @@ struct GuardSetUp {
 struct GuardCase {
   const char* name;
   void (*make)(GuardSetUp& s);
+  bool givesFilesAway = false;  // makes files of another user, which only root may do
 };
 
 void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
@@ -367,6 +368,9 @@ QString MakeFolder(const QString& path, mode_t mode, uid_t owner) {
 }
 
 constexpr uid_t kOtherUser = 65534;
+
+// Only root may give a file to another user.
+bool MayGiveFilesAway() { return ::geteuid() == 0; }
 
 QString OwnName() { return QStringLiteral("Glyphmint-runtime-") + QSysInfo::machineHostName(); }
 
@@ -433,6 +437,7 @@ std::unique_ptr<QProcess> StartAsOtherUser(const QString& setpriv, const QString
   env.insert("XDG_RUNTIME_DIR", folders.runtime);
   env.insert("XDG_CACHE_HOME", folders.cache);
   env.insert("HOME", folders.home);
+  env.insert("TMPDIR", folders.home);  // for Qt's stand-in where the runtime folder will not do (see Start)
   env.insert("QT_QPA_PLATFORM", "offscreen");
   process->setProcessEnvironment(env);
   process->setWorkingDirectory(workFolder);
@@ -444,6 +449,9 @@ std::unique_ptr<QProcess> StartAsOtherUser(const QString& setpriv, const QString
 }
 
 TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
+  if (GetParam().givesFilesAway && !MayGiveFilesAway()) {
+    GTEST_SKIP() << "gives folders to another user: needs root";
+  }
   QTemporaryDir base;
   ASSERT_TRUE(base.isValid());
   GuardSetUp s;
@@ -453,10 +461,13 @@ TEST_P(GuardFolders, TwoStartsMakeOneWindowWithThePrivateFolderOfTheUsersOwn) {
   s.workDir = workDir_.path();
   s.socketFolder = cache_.filePath(OwnName());
   s.untouched << workDir_.path();
-  // Qt's own stand-ins for a missing runtime folder, taken by another user beforehand.
+  // Qt's own stand-ins for a missing runtime folder, taken by another user beforehand where
+  // root runs the test; otherwise a program that took Qt's stand-in would listen in it.
   s.env.insert("TMPDIR", base.path());
-  MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
-  MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
+  if (MayGiveFilesAway()) {
+    MakeFolder(base.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER"))), 0700, kOtherUser);
+    MakeFolder(base.filePath(QStringLiteral("runtime-root")), 0700, kOtherUser);
+  }
   GetParam().make(s);
   std::vector<QStringList> before;
   for (const QString& folder : s.untouched) before.push_back(Entries(folder));
@@ -497,7 +508,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](GuardSetUp& s) {
                     s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 0700, kOtherUser);
                     s.untouched << s.runtime;
-                  }},
+                  },
+                  true},
         GuardCase{"RuntimeFolderOpenToEveryone",
                   [](GuardSetUp& s) {
                     s.runtime = MakeFolder(s.base + QStringLiteral("/run"), 01777, ::geteuid());
@@ -534,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                     ASSERT_EQ(::fchown(file.handle(), kOtherUser, kOtherUser), 0);
                     s.socketFolder = s.cache + u'/' + NameInSequence(3);
-                  }},
+                  },
+                  true},
         // Names taken everywhere in the cache folder: the home folder's takes over.
         GuardCase{"EveryNameTakenInASharedCacheFolder",
                   [](GuardSetUp& s) {
@@ -543,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 1; i <= 8; ++i) MakeFolder(s.cache + u'/' + NameInSequence(i), 0700, kOtherUser);
                     s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
-                  }},
+                  },
+                  true},
         // Another user could move away whatever is made in a cache folder of theirs.
         GuardCase{"CacheFolderOfAnotherUser",
                   [](GuardSetUp& s) {
@@ -553,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                     s.env.insert("HOME", MakeFolder(s.base + QStringLiteral("/home"), 0700, ::geteuid()));
                     s.socketFolder = s.base + QStringLiteral("/home/.cache/") + OwnName();
                     s.untouched << theirs;
-                  }},
+                  },
+                  true},
         // ... and is still taken where there is no other (root with the home of another user).
         GuardCase{"EveryCacheFolderOfAnotherUser",
                   [](GuardSetUp& s) {
@@ -562,7 +577,8 @@ INSTANTIATE_TEST_SUITE_P(
                     s.env.insert("XDG_CACHE_HOME", theirs);
                     s.env.insert("HOME", theirs);
                     s.socketFolder = theirs + u'/' + OwnName();
-                  }},
+                  },
+                  true},
         GuardCase{"CacheFolderWritableByOthersWithoutStickyBit",
                   [](GuardSetUp& s) {
                     s.runtime.clear();
@@ -604,38 +620,46 @@ INSTANTIATE_TEST_SUITE_P(
 // A runtime folder of the user's own where no lock can be made (here one the user may not write
 // to; a full or inode-less file system alike): the lock goes to the cache folder's private
 // folder, so that two starts still make one window. Run as an ordinary user, whom the folder's
-// mode binds.
+// mode binds: root gives the folders to another user and starts the program as that user.
 TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
   const QString program = CopyProgram();
-  for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
-    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+  const bool asOtherUser = MayGiveFilesAway();
+  const uid_t user = asOtherUser ? kOtherUser : ::geteuid();
+  QString setpriv;
+  if (asOtherUser) {
+    setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    for (const QString& folder : {programDir_.path(), home_.path(), cache_.path(), runtime_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(program).constData(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   }
-  ASSERT_EQ(::chown(QFile::encodeName(program).constData(), kOtherUser, kOtherUser), 0);
-  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), 0755), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(runtime_.path()).constData(), 0500), 0);
-  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-  if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
-  const auto startAsOtherUser = [&] {
-    return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
+  const auto startAsUser = [&] {
+    if (asOtherUser) {
+      return StartAsOtherUser(setpriv, program, {runtime_.path(), cache_.path(), home_.path()}, programDir_.path());
+    }
+    return Start(program, runtime_.path());
   };
   const QString folder = cache_.filePath(OwnName());
 
-  auto first = startAsOtherUser();
+  auto first = startAsUser();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser)); },
+      [&] { return QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.socket").arg(user)); },
       kProcessTimeoutMs))
       << "the instance listens nowhere in the cache folder";
-  auto second = startAsOtherUser();
+  auto second = startAsUser();
   ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over";
   EXPECT_EQ(first->state(), QProcess::Running);
-  EXPECT_TRUE(QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.lock").arg(kOtherUser)));
+  EXPECT_TRUE(QFile::exists(folder + u'/' + QStringLiteral("Glyphmint-%1.lock").arg(user)));
   EXPECT_EQ(Entries(runtime_.path()), QStringList());
 
   struct stat info {};
   ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
-  EXPECT_EQ(info.st_uid, kOtherUser);
+  EXPECT_EQ(info.st_uid, user);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   Stop(*first);
 }

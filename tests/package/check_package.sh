@@ -9,6 +9,7 @@
 #   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
 #   check_package.sh launcher SRC              the launcher's keys
 #   check_package.sh mismatch SRC              a package build of another version stops
+#   check_package.sh refused                   without mount namespaces the install checks skip
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -177,11 +178,28 @@ check_contents() {
   fi
 }
 
+# The install checks need root and a private mount namespace with overlays in it. Where
+# there is none to be had (a container without the right to make mount namespaces, a chroot
+# whose / is no mount point, a file system that takes no overlay), they say why and skip
+# (CTest's skip code), so that what was not checked is not reported as passed.
+need_private_mounts() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing needs root"; exit 77; }
+  local probe why
+  probe=$(mktemp -d)
+  mkdir "$probe/lower" "$probe/upper" "$probe/work" "$probe/merged"
+  if ! why=$(PROBE=$probe unshare --mount --propagation private sh -c \
+        'mount -t overlay overlay -o "lowerdir=$PROBE/lower,upperdir=$PROBE/upper,workdir=$PROBE/work" "$PROBE/merged"' 2>&1); then
+    rm -rf "$probe"
+    echo "SKIP: no private mount namespace with overlays can be made here: ${why:-no reason given}"
+    exit 77
+  fi
+  rm -rf "$probe"
+}
+
 # Runs "$@" as root in a mount namespace of its own in which /usr, /etc and /var are
 # overlays: the package installs there with apt as on a real system, the machine's own stay
 # as they were, and what was written to them lands in $layers/NAME/upper.
 in_installed_system() {
-  [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing needs root"; exit 77; }
   local deb=$1
   shift
   layers=$(mktemp -d)
@@ -205,6 +223,7 @@ in_installed_system() {
 
 
 check_install() {
+  need_private_mounts
   local deb src=$2 plugin=$3
   deb=$(the_deb "$1" glyphmint)
   local work
@@ -253,6 +272,7 @@ check_install() {
 # Root, too, keeps the installed program's settings in its configuration folder, and nothing
 # is written to /usr.
 check_root() {
+  need_private_mounts
   local deb plugin=$2
   deb=$(the_deb "$1" glyphmint)
   local work
@@ -272,6 +292,52 @@ check_root() {
       { echo "FAIL: no settings of root in ~/.config/glyphmint" >&2; exit 1; }
     echo "root keeps its settings in ~/.config; /usr untouched"'
   rm -rf "$work"
+}
+
+# Where no private mount namespace can be had, the two install checks skip with the reason,
+# before they look for the package (so that no package is needed here): in a container that
+# took away the right to make mount namespaces (CAP_SYS_ADMIN, as Docker and Podman do by
+# default), and in a chroot whose / is no mount point, so that its propagation cannot change.
+check_refused() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: taking the right away and making a chroot need root"; exit 77; }
+  local here check out rc
+  here=$(cd "$(dirname "$0")" && pwd)
+  expect_skip() {  # WHERE CHECK RC OUTPUT
+    echo "$1, $2: exit $3: $4"
+    [ "$3" -eq 77 ] || fail "$2 $1 ended with $3, not CTest's skip code"
+    grep -q '^SKIP: no private mount namespace .*: .' <<<"$4" || fail "$2 $1 gave no reason for the skip"
+  }
+  for check in install root; do
+    rc=0
+    out=$(setpriv --bounding-set -sys_admin "$here/check_package.sh" "$check" /nonexistent /nonexistent /nonexistent 2>&1) || rc=$?
+    expect_skip "without CAP_SYS_ADMIN" "$check" "$rc" "$out"
+  done
+
+  # A chroot of the machine's own /usr and /etc, in a folder that is no mount point; made in a
+  # mount namespace of this check's, so that its mounts end with it.
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "SKIP: without CAP_SYS_ADMIN they skip; the chroot needs a mount namespace to be made"
+    exit 77
+  fi
+  local root
+  root=$(mktemp -d)
+  chmod 755 "$root"
+  for check in install root; do
+    rc=0
+    out=$(ROOT=$root HERE=$here CHECK=$check unshare --mount --propagation private bash -c '
+      set -e
+      for d in usr etc dev proc check tmp; do mkdir -p "$ROOT/$d"; done
+      chmod 1777 "$ROOT/tmp"
+      for d in usr etc dev; do mount --rbind "/$d" "$ROOT/$d"; done
+      for l in bin lib lib64 sbin; do [ ! -L "/$l" ] || ln -sfn "$(readlink "/$l")" "$ROOT/$l"; done
+      mount -t proc proc "$ROOT/proc"
+      mount --bind "$HERE" "$ROOT/check"
+      exec chroot "$ROOT" /check/check_package.sh "$CHECK" /nonexistent /nonexistent /nonexistent' 2>&1) || rc=$?
+    expect_skip "in a chroot" "$check" "$rc" "$out"
+  done
+  # Its mounts ended with the namespace; only empty folders and links are left to remove.
+  rm -f "$root"/bin "$root"/lib "$root"/lib64 "$root"/sbin
+  rmdir "$root"/usr "$root"/etc "$root"/dev "$root"/proc "$root"/check "$root"/tmp "$root"
 }
 
 # The project's version and release date, as CMake has them, stand at the top of
@@ -340,5 +406,6 @@ case "${1:-}" in
   version) check_version "$2" "$3" "$4" "$5" ;;
   launcher) check_launcher "$2" ;;
   mismatch) check_mismatch "$2" ;;
+  refused) check_refused ;;
   *) fail "unknown check ${1:-}" ;;
 esac; exit

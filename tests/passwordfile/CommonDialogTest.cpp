@@ -1,4 +1,5 @@
 #include "passwordfile/CommonDialog.h"
+#include "support/FakeMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QListView>
@@ -56,9 +59,9 @@ TEST(NameFiltersOf, MakesQtFiltersFromThePairs) {
     QStringList expected;
   } cases[] = {
       {"テキストファイル(*.txt)~*.txt~すべてのファイル(*.*)~*.*~",
-       {"テキストファイル(*.txt)", "すべてのファイル(*.*) (*)"}},
+       {"テキストファイル(*.txt) (*.txt)", "すべてのファイル(*.*) (*)"}},
       {"Logs~*.log;*.txt~", {"Logs (*.log *.txt)"}},
-      {"Logs (*.log *.txt)~*.log;*.txt~", {"Logs (*.log *.txt)"}},
+      {"Logs (*.log *.txt)~*.log;*.txt~", {"Logs (*.log *.txt) (*.log *.txt)"}},
       {"~", {}},
       {"Text~*.txt~~Other~*~", {"Text (*.txt)"}},  // the list ends at an empty entry
       {"Text~", {}},                               // a description without a pattern
@@ -108,7 +111,7 @@ TEST_F(CommonDialogTest, TheConfiguredDialogAsksForASaveName) {
   const SaveFileRequest& r = LastRequest();
   EXPECT_EQ(r.owner, &owner);
   EXPECT_EQ(r.caption, "名前を付けて保存");
-  EXPECT_EQ(r.nameFilters, (QStringList{"テキストファイル(*.txt)", "すべてのファイル(*.*) (*)"}));
+  EXPECT_EQ(r.nameFilters, (QStringList{"テキストファイル(*.txt) (*.txt)", "すべてのファイル(*.*) (*)"}));
   EXPECT_EQ(r.selectedFilter, 0);
   EXPECT_EQ(r.directory, "/srv/start");
   EXPECT_EQ(r.fileName, "");
@@ -219,6 +222,9 @@ std::optional<QString> WithOpenDialog(const std::function<std::optional<QString>
 class QtSaveFileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As the program does at start-up: Qt's dialog writes no record of these tests' folders
+    // into the config folder.
+    ForgetQtSettings();
     ASSERT_TRUE(dir.isValid());
     QFile existing(dir.filePath("old.txt"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -234,7 +240,8 @@ class QtSaveFileDialogTest : public ::testing::Test {
 
   QTemporaryDir dir;
   SaveFileRequest request;
-  QtSaveFileDialog real;
+  test::FakeMessageBox refusals;
+  QtSaveFileDialog real{refusals};
 };
 
 TEST_F(QtSaveFileDialogTest, OpensInSaveModeWithTheRequestedSetUp) {
@@ -244,6 +251,16 @@ TEST_F(QtSaveFileDialogTest, OpensInSaveModeWithTheRequestedSetUp) {
     EXPECT_EQ(d.fileMode(), QFileDialog::AnyFile);
     EXPECT_EQ(d.nameFilters(), request.nameFilters);
     EXPECT_EQ(d.selectedNameFilter(), "テキストファイル(*.txt)");
+    auto* model = d.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->nameFilters(), QStringList{"*.txt"}) << "the list shows what the filter's pattern picks";
+    // The filters read as the program writes them, without Qt's patterns after them.
+    auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i) shown.append(types->itemText(i));
+    EXPECT_EQ(shown, (QStringList{"テキストファイル(*.txt)", "すべてのファイル(*.*)"}));
+    EXPECT_EQ(types->currentText(), "テキストファイル(*.txt)");
     EXPECT_EQ(QDir(d.directory()).absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(d.findChild<QLineEdit*>("fileNameEdit")->text(), "");
     EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
@@ -278,19 +295,10 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
   };
   for (const auto& c : cases) {
     request.pathMustExist = c.pathMustExist;
-    QString boxText;
-    QTimer boxCloser;  // closes any message box the accept shows
-    boxCloser.setSingleShot(true);
-    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        boxText = box->text();
-        box->reject();
-      }
-    });
+    refusals.calls.clear();
     bool stayedOpen = false;
     const std::optional<QString> answer = Ask([&](QFileDialog& d) {
       d.findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
-      boxCloser.start(0);
       static_cast<QDialog&>(d).accept();  // as the Save button does
       stayedOpen = d.isVisible();
     });
@@ -299,9 +307,14 @@ TEST_F(QtSaveFileDialogTest, AcceptsAnyNameInAnExistingFolderWithoutAQuestion) {
     EXPECT_EQ(answer, c.accepted ? std::optional<QString>(path) : std::nullopt);
     EXPECT_EQ(stayedOpen, !c.accepted);
     if (*c.refusal == '\0') {
-      EXPECT_EQ(boxText, "");
+      EXPECT_TRUE(refusals.calls.empty());
     } else {
-      EXPECT_TRUE(boxText.endsWith(QString::fromUtf8(c.refusal))) << boxText.toStdString();
+      // The program's own box: its warning with OK alone, titled as the dialog.
+      ASSERT_EQ(refusals.calls.size(), 1u);
+      EXPECT_TRUE(QString::fromStdString(refusals.calls[0].text).endsWith(QString::fromUtf8(c.refusal)))
+          << refusals.calls[0].text;
+      EXPECT_EQ(refusals.calls[0].style, mb::kOk | mb::kIconWarning);
+      EXPECT_EQ(refusals.calls[0].title, "名前を付けて保存");
     }
   }
 }
@@ -396,9 +409,33 @@ TEST_F(QtSaveFileDialogTest, ColumnsAndSidebarAreAsWideAsWhatTheyShow) {
       });
       ASSERT_EQ(list->model()->rowCount(root), 3);
       EXPECT_EQ(cut(), "");
+      // Every word of the list in Japanese: the folder's type too.
+      EXPECT_EQ(list->model()->index(0, 2, root).data().toString(), "フォルダ");
     });
   }
 
+}
+
+// At twice the size with a desktop theme's fonts and margins (CTest runs these tests so too:
+// passwordfile_dialog_at_2x_*), or with a larger desktop font, Qt's dialog opened wider than a
+// 1280-pixel screen, its frame's close button out of reach, even in a folder of short names.
+TEST_F(QtSaveFileDialogTest, StaysWithinTheScreensAvailableArea) {
+  JapaneseDesktop desktop(dir.path());
+  for (const qreal points : {desktop.DefaultPoints(), 14.0}) {
+    SCOPED_TRACE(points);
+    desktop.SetFontPoints(points);
+    Ask([&](QFileDialog& d) {
+      auto* list = d.findChild<QTreeView*>("treeView");
+      ASSERT_NE(list, nullptr);
+      // The folder's entries, and the widening for their columns, come after the dialog shows.
+      (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; });
+      QApplication::processEvents();
+      const QRect room = d.screen()->availableGeometry();
+      EXPECT_TRUE(room.contains(d.frameGeometry()))
+          << d.frameGeometry().x() << "," << d.frameGeometry().y() << " " << d.frameGeometry().width() << "x"
+          << d.frameGeometry().height() << " on " << room.width() << "x" << room.height();
+    });
+  }
 }
 
 // Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in

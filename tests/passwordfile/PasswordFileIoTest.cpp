@@ -114,7 +114,7 @@ TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(name.constData());
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, old.constData(), old.size()), old.size());
     ASSERT_EQ(::write(fd, ours.constData(), ours.size()), ours.size());
@@ -123,7 +123,7 @@ TEST(CutOffOwnBytes, CutsOnlyWhileOurBytesAreTheFilesLast) {
       ASSERT_EQ(::write(other, theirs.constData(), theirs.size()), theirs.size());
       ::close(other);
     }
-    EXPECT_EQ(CutOffOwnBytes(RealFileCalls(), fd, name, old.size(), ours), c.cut);
+    EXPECT_EQ(CutOffOwnBytes(RealFileCalls(), fd, fd, old.size(), ours), c.cut);
     ::close(fd);
     EXPECT_EQ(Contents(QFile::decodeName(name)), c.after);
   }
@@ -263,6 +263,9 @@ const QByteArray kTheirs = "another program's line\r\n";
 const QByteArray kFresh = "a new file's line\r\n";
 // Another program's contents written over the same file, as `>` in a shell does.
 const QByteArray kRewritten = "another program rewrote the whole file\r\n";
+// What the disk leaves where it lost the line: zeros, which are no line of ours to write over
+// or to cut, since another program may have written them as well.
+const QByteArray kLost(kLine.size(), '\0');
 // The same size as the old line and ours together, so only the bytes tell the files apart.
 const QByteArray kSameSize = QByteArray(kOld.size() + kLine.size() - 2, 'z') + "\r\n";
 
@@ -331,7 +334,7 @@ class LossyDiskTest : public ::testing::Test {
 // The kernel reports a failed write-back once: a second sync then succeeds although the line
 // never reached the disk, and a failed close has let go of the file all the same. Each case
 // lets the disk lose the line, closes until the close succeeds, and looks at what the disk
-// holds.
+// holds: the line where it still reads back as ours, else after what stands there.
 TEST_F(LossyDiskTest, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
   const struct {
     const char* what;
@@ -340,28 +343,31 @@ TEST_F(LossyDiskTest, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     std::vector<int> results;  // of each Close until one succeeds
     QByteArray contents;       // of the file named path afterwards
     QByteArray moved = {};     // of the file moved away from path, where that matters
+    int folderSyncs = 0;       // of a file that the close made anew
   } cases[] = {
-      {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, kOld + kLine},
-      {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0}, kOld + kLine},
+      {"a full disk at the sync", {ENOSPC}, {}, Meanwhile::kNothing, {ENOSPC, 0}, kOld + kLost + kLine},
+      {"a disk error at two syncs", {EIO, EIO}, {}, Meanwhile::kNothing, {EIO, EIO, 0},
+       kOld + kLost + kLost + kLine},
+      // A close fails after the sync: the line is still there and read back as ours.
       {"a disk error at the close", {}, {EIO}, Meanwhile::kNothing, {EIO, 0}, kOld + kLine},
       // After a sync that succeeded, a close that a signal interrupted has saved the line.
       {"an interrupted close", {}, {EINTR}, Meanwhile::kNothing, {0}, kOld + kLine},
       // ext4 turns read-only when its journal aborts, and its sync then reports EROFS.
       {"a file system that turned read-only at the sync", {EROFS}, {}, Meanwhile::kNothing, {EROFS, 0},
-       kOld + kLine},
-      // The line goes back to its own place; the line after it stays as it is.
+       kOld + kLost + kLine},
       {"a failed sync, then another program appends", {ENOSPC}, {}, Meanwhile::kTheyAppend, {ENOSPC, 0},
-       kOld + kLine + kTheirs},
+       kOld + kLost + kTheirs + kLine},
+      // The line goes back to its own place; the line after it stays as it is.
       {"a failed close, then another program appends", {}, {EIO}, Meanwhile::kTheyAppend, {EIO, 0},
        kOld + kLine + kTheirs},
       // Opened again, the name leads to another file: the line goes to its end.
       {"a failed close, then the name leads to a new file", {}, {EIO}, Meanwhile::kNameLeadsToANewFile,
-       {EIO, 0}, kFresh + kLine},
-      // Still open, the file that took the line keeps it under its new name.
+       {EIO, 0}, kFresh + kLine, kOld + kLine},
       {"a failed sync, then the file is moved and a new one takes the name", {ENOSPC}, {},
-       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, kFresh, kOld + kLine},
-      // A line written again to the removed file would be on no disk: the name gets a new one.
-      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, kLine},
+       Meanwhile::kNameLeadsToANewFile, {ENOSPC, 0}, kFresh + kLine, kOld + kLost},
+      // A line written again to the removed file would be on no disk: the name gets a new one,
+      // and its folder is synced with it.
+      {"a failed sync, then the file is removed", {ENOSPC}, {}, Meanwhile::kFileRemoved, {ENOSPC, 0}, kLine, {}, 1},
       // The line's place holds another program's bytes now: they stay, the line goes after them.
       {"a failed sync, then the file is rewritten in place", {ENOSPC}, {}, Meanwhile::kRewrittenInPlace,
        {ENOSPC, 0}, kRewritten + kLine},
@@ -378,12 +384,164 @@ TEST_F(LossyDiskTest, ALineWhoseSyncOrCloseFailedIsWrittenAgain) {
     Do(c.meanwhile, path, moved);
     while (results.back() != 0 && results.size() < 5) results.push_back(save.file.Close());
     EXPECT_EQ(results, c.results);
-    EXPECT_EQ(save.Syncs(), static_cast<int>(results.size())) << "every close syncs, a retried one again";
+    EXPECT_EQ(save.Syncs(), static_cast<int>(results.size()) + c.folderSyncs)
+        << "every close syncs, a retried one again";
     EXPECT_EQ(Contents(path), c.contents);
     if (!c.moved.isNull()) {
       EXPECT_EQ(Contents(moved), c.moved);
     }
     EXPECT_EQ(save.file.Close(), 0) << "nothing is left to close";
+  }
+}
+
+// Denies every read of a file, as to a user who may only write it (a drop file in a sticky
+// folder); root would read it whatever its mode says.
+class WriteOnlyFiles final : public test::FakeFiles {
+ public:
+  int Open(const char* path, int flags, mode_t mode) override {
+    if ((flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return FakeFiles::Open(path, flags, mode);
+  }
+};
+
+// After a sync that failed (the disk keeps the bytes readable here), Retry writes the line over
+// its own place, and Cancel cuts it, only where the bytes there read back through the same
+// file exactly as written; else Retry appends the line to the file that the name leads to
+// now, and Cancel cuts nothing. Every byte of every file involved is checked.
+TEST_F(LossyDiskTest, RetryAndCancelAfterAFailedSyncTouchOnlyBytesThatAreOurs) {
+  enum class Then { kRetry, kCancel };
+  enum class World { kAsItWas, kMovedAndRewritten, kRewrittenInPlace, kReplaced, kWriteOnly, kExtendedWithZeros,
+                     kZerosInTheLinesPlace };
+  const QByteArray zeros(kLine.size() + 5, '\0');
+  const QByteArray missing = "<missing>";
+  const struct {
+    const char* what;
+    World world;
+    Then then;
+    QByteArray contents;  // of path
+    QByteArray moved;     // of the file moved away from path
+  } cases[] = {
+      {"nothing else: Retry", World::kAsItWas, Then::kRetry, kOld + kLine, missing},
+      {"nothing else: Cancel", World::kAsItWas, Then::kCancel, kOld, missing},
+      {"moved, then rewritten in place, a new file at the name: Retry", World::kMovedAndRewritten, Then::kRetry,
+       kFresh + kLine, kRewritten},
+      {"moved, then rewritten in place, a new file at the name: Cancel", World::kMovedAndRewritten, Then::kCancel,
+       kFresh, kRewritten},
+      {"rewritten in place: Retry", World::kRewrittenInPlace, Then::kRetry, kRewritten + kLine, missing},
+      {"rewritten in place: Cancel", World::kRewrittenInPlace, Then::kCancel, kRewritten, missing},
+      // The moved file still holds the line as written: it is ours, wherever it lies now.
+      {"replaced by a new file: Retry", World::kReplaced, Then::kRetry, kFresh, kOld + kLine},
+      {"replaced by a new file: Cancel", World::kReplaced, Then::kCancel, kFresh, kOld},
+      {"write-only: Retry", World::kWriteOnly, Then::kRetry, kOld + kLine + kLine, missing},
+      {"write-only: Cancel", World::kWriteOnly, Then::kCancel, kOld + kLine, missing},
+      {"extended with zeros: Retry", World::kExtendedWithZeros, Then::kRetry, kOld + kLine + zeros, missing},
+      {"extended with zeros: Cancel", World::kExtendedWithZeros, Then::kCancel, kOld + kLine + zeros, missing},
+      {"cut back and extended with zeros: Retry", World::kZerosInTheLinesPlace, Then::kRetry, kOld + zeros + kLine,
+       missing},
+      {"cut back and extended with zeros: Cancel", World::kZerosInTheLinesPlace, Then::kCancel, kOld + zeros, missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    QFile::remove(moved);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kOld);
+    }
+    WriteOnlyFiles writeOnly;
+    test::FakeFiles readable;
+    test::FakeFiles& files = c.world == World::kWriteOnly ? writeOnly : readable;
+    files.Script(test::FakeFiles::Call::kSync, {EIO});
+    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, files);
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Write(kLine), 0);
+    ASSERT_EQ(file.Close(), EIO);
+    switch (c.world) {
+      case World::kMovedAndRewritten: {
+        ASSERT_TRUE(QFile::rename(path, moved));
+        QFile f(moved);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));  // in place: the same file, its bytes replaced
+        f.write(kRewritten);
+        f.resize(kRewritten.size());
+        Do(Meanwhile::kNothing, path, moved);
+        QFile fresh(path);
+        ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+        fresh.write(kFresh);
+        break;
+      }
+      case World::kRewrittenInPlace:
+        Do(Meanwhile::kRewrittenInPlace, path, moved);
+        break;
+      case World::kReplaced:
+        Do(Meanwhile::kNameLeadsToANewFile, path, moved);
+        break;
+      case World::kExtendedWithZeros:
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kOld.size() + kLine.size() + zeros.size()), 0);
+        break;
+      case World::kZerosInTheLinesPlace:
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kOld.size()), 0);
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), kOld.size() + zeros.size()), 0);
+        break;
+      case World::kAsItWas:
+      case World::kWriteOnly:
+        break;
+    }
+    if (c.then == Then::kRetry) {
+      EXPECT_EQ(file.Close(), 0);
+    } else {
+      file.Abandon();
+    }
+    const auto contents = [&](const QString& name) { return QFile::exists(name) ? Contents(name) : missing; };
+    EXPECT_EQ(contents(path), c.contents);
+    EXPECT_EQ(contents(moved), c.moved);
+  }
+}
+
+// A file that the save makes has its name on the disk only once its folder is synced: that is
+// done once, and a failure there counts as a failed sync. A new file that the save leaves
+// empty (its line cut again after a failed sync) goes again.
+TEST_F(LossyDiskTest, ANewFilesFolderIsSyncedAndANewFileLeftEmptyGoes) {
+  enum class Then { kNothing, kRetry, kCancel };
+  const struct {
+    const char* what;
+    bool existing;
+    std::deque<int> syncErrors;
+    Then then;
+    int syncs;  // a cut is synced too
+    QByteArray contents;
+  } cases[] = {
+      {"a new file: the file and its folder", false, {}, Then::kNothing, 2, kLine},
+      {"an existing file: the file only", true, {}, Then::kNothing, 1, kOld + kLine},
+      {"the folder's sync fails: Retry", false, {0, EIO}, Then::kRetry, 4, kLine},
+      {"the folder's sync fails: Cancel", false, {0, EIO}, Then::kCancel, 3, "<missing>"},
+      {"the file's sync fails: Cancel", false, {EIO}, Then::kCancel, 2, "<missing>"},
+      {"an existing file's sync fails: Cancel", true, {EIO}, Then::kCancel, 2, kOld},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path);
+    if (c.existing) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(kOld);
+    }
+    test::FakeFiles files;
+    files.Script(test::FakeFiles::Call::kSync, c.syncErrors);
+    PosixPasswordFile file(PosixPasswordFile::kDefaultWriteWaitMs, files);
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Write(kLine), 0);
+    EXPECT_EQ(file.Close(), c.then == Then::kNothing ? 0 : EIO);
+    if (c.then == Then::kRetry) {
+      EXPECT_EQ(file.Close(), 0);
+    } else if (c.then == Then::kCancel) {
+      file.Abandon();
+    }
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kSync), c.syncs);
+    EXPECT_EQ(QFile::exists(path) ? Contents(path) : QByteArray("<missing>"), c.contents);
   }
 }
 
@@ -420,9 +578,9 @@ TEST_F(LossyDiskTest, AFileLetGoAfterAFailedSyncLosesItsUnsyncedLineButNoOneElse
     Meanwhile meanwhile;
     QByteArray after;
   } cases[] = {
-      {"nothing else touched the file", Meanwhile::kNothing, kOld},
-      // The disk's NUL bytes stay where the line stood: cutting would take their line too.
-      {"another program appended", Meanwhile::kTheyAppend, kOld + QByteArray(kLine.size(), '\0') + kTheirs},
+      // The zeros that the disk left are no bytes of ours: they stay.
+      {"nothing else touched the file", Meanwhile::kNothing, kOld + kLost},
+      {"another program appended", Meanwhile::kTheyAppend, kOld + kLost + kTheirs},
       {"another program rewrote the file to the same size", Meanwhile::kRewrittenToTheSameSize, kSameSize},
   };
   for (const auto& c : cases) {

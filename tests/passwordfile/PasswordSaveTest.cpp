@@ -412,11 +412,13 @@ TEST_F(SaveTest, AVanishedFolderIsOfferedAgainOrSkipped) {
 }
 
 // A sync or a close that fails leaves the line off the disk: the save counts only once the
-// line was written and synced again, and a line that never got there leaves no NUL bytes in
-// the file once it is let go (as the program's end does).
+// line was written and synced again. The zeros that a disk leaves where it lost the line are
+// no bytes of ours: they are neither written over nor cut (as the program's end would cut
+// its own line).
 TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
   const QString path = dir.filePath("pw.txt");
   const QByteArray old = "old line\r\n";
+  const QByteArray lost(Line(0).size(), '\0');
   const std::pair<std::string, int> diskFull = {"ディスクがいっぱいです。処理を続けますか ?",
                                                 mb::kAbortRetryIgnore | mb::kIconWarning};
   const std::pair<std::string, int> diskError = {"内部ディスク エラーが発生しました。",
@@ -433,18 +435,19 @@ TEST_F(SaveTest, AFailedSyncOrCloseIsNoSaveUntilARetrySucceeds) {
     QByteArray contents;
     int exits;
   } cases[] = {
-      {"full at the sync: Retry", {ENOSPC}, {}, {mb::kIdRetry}, false, {diskFull}, false, old + Line(0), 0},
+      // Where the disk lost the line, its zeros stay: they are no bytes of ours.
+      {"full at the sync: Retry", {ENOSPC}, {}, {mb::kIdRetry}, false, {diskFull}, false, old + lost + Line(0), 0},
       {"full at the sync: Ignore, then a save with room", {ENOSPC}, {}, {mb::kIdIgnore}, true, {diskFull}, false,
-       old + Line(1), 0},
-      {"full at the sync: Ignore", {ENOSPC}, {}, {mb::kIdIgnore}, false, {diskFull}, true, old, 0},
-      {"full at the sync: Abort", {ENOSPC}, {}, {mb::kIdAbort}, false, {diskFull}, true, old, 1},
-      {"a disk error at the sync: OK", {EIO}, {}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
+       old + lost + Line(1), 0},
+      {"full at the sync: Ignore", {ENOSPC}, {}, {mb::kIdIgnore}, false, {diskFull}, true, old + lost, 0},
+      {"full at the sync: Abort", {ENOSPC}, {}, {mb::kIdAbort}, false, {diskFull}, true, old + lost, 1},
+      {"a disk error at the sync: OK", {EIO}, {}, {mb::kIdOk}, false, {diskError}, false, old + lost + Line(0), 0},
       {"a disk error at two syncs: OK, Cancel", {EIO, EIO}, {}, {mb::kIdOk, mb::kIdCancel}, false,
-       {diskError, diskError}, true, old, 0},
+       {diskError, diskError}, true, old + lost + lost, 0},
       {"a disk error at the close: OK", {}, {EIO}, {mb::kIdOk}, false, {diskError}, false, old + Line(0), 0},
       {"a disk error at the close: Cancel", {}, {EIO}, {mb::kIdCancel}, false, {diskError}, true, old, 0},
       {"read-only after an error at the sync: Retry", {EROFS}, {}, {mb::kIdRetry}, false, {readOnly}, false,
-       old + Line(0), 0},
+       old + lost + Line(0), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -484,7 +487,7 @@ class RacingAppendFile final : public PasswordFileIo {
 
   int Open(const QString& path) override {
     name_ = QFile::encodeName(path);
-    fd_ = ::open(name_.constData(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    fd_ = ::open(name_.constData(), O_RDWR | O_APPEND | O_CREAT, 0600);
     return fd_ < 0 ? errno : 0;
   }
   int Write(const QByteArray& line) override {
@@ -494,7 +497,7 @@ class RacingAppendFile final : public PasswordFileIo {
     const int other = ::open(name_.constData(), O_WRONLY | O_APPEND);
     if (::write(other, kTheirs.constData(), kTheirs.size()) != kTheirs.size()) return EIO;
     ::close(other);
-    CutOffOwnBytes(RealFileCalls(), fd_, name_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
+    CutOffOwnBytes(RealFileCalls(), fd_, fd_, ::lseek(fd_, 0, SEEK_CUR) - part, line.left(part));
     return ENOSPC;
   }
   int Close() override {

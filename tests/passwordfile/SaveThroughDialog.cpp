@@ -38,7 +38,7 @@ class OneSave final : public glyphmint::SaveHost {
   glyphmint::test::FakeMessageBox messages;
 
  private:
-  glyphmint::QtSaveFileDialog qtDialog_;
+  glyphmint::QtSaveFileDialog qtDialog_{messages};
   glyphmint::cCommonDlg dialog_{qtDialog_};
   glyphmint::PosixPasswordFile file_;
   glyphmint::ImmediateExit exit_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -338,26 +340,39 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
   }
 }
 
-// A save killed at any of its steps leaves the old file or the new one, and no other file.
-TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
+// Sets the file's times an hour back.
+void AgeFile(const QString& path) {
+  const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimes(QFile::encodeName(path).constData(), hourAgo), 0);
+}
+
+// A save killed at any of its steps leaves the old file or the new one. A killed save's new
+// file that had its name already stays; the same user's next save removes it.
+TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehindForLong) {
   const struct {
     const char* what;
+    bool named;  // the folder gives no unnamed files: the new one has a name from the start
     Call call;
     int nth;
     bool done;  // the new content is in place
+    bool leftover;
   } cases[] = {
-      {"during the new file's write", Call::kWriteAt, 2, false},
-      {"after its sync", Call::kSync, 1, false},
-      {"after the rename", Call::kRename, 1, true},
+      {"during the new file's write", false, Call::kWriteAt, 2, false, false},
+      {"after its sync", false, Call::kSync, 1, false, false},
+      {"after it was named, before the rename", false, Call::kClose, 1, false, true},
+      {"after the rename", false, Call::kRename, 1, true, false},
+      {"during the named new file's write", true, Call::kWriteAt, 2, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    QFile::remove(path_);
     Put(path_, kShared);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       FakeFiles files;
       files.longestWrite = 8;
+      if (c.named) files.Fail(Call::kOpen, 2, EOPNOTSUPP);  // the first open is the old file's
       files.after = [&](Call call, int nth) {
         if (call == c.call && nth == c.nth) _exit(0);
       };
@@ -368,8 +383,43 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehind) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save ended before the call";
     EXPECT_EQ(Contents(path_), c.done ? Replaced(kShared, "Length=8", "Length=12") : kShared);
+    EXPECT_EQ(Entries().size(), c.leftover ? 2 : 1) << Entries().join(' ').toStdString();
+
+    // A leftover may be a save at work this moment; once it is old, the next save removes it.
+    ASSERT_EQ(WriteIniString(path_, "user", "Length", "13"), 0);
+    EXPECT_EQ(Entries().size(), c.leftover ? 2 : 1) << Entries().join(' ').toStdString();
+    for (const QString& entry : Entries()) AgeFile(dir_.filePath(entry));
+    ASSERT_EQ(WriteIniString(path_, "user", "Length", "14"), 0);
+    EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=14"));
     EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
+}
+
+// Only the same user's old leftovers of a killed save go; files that merely look like one stay.
+TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
+  Put(path_, kShared);
+  const QStringList kept = {"Glyphmint.ini.backup", "Glyphmint.ini.new-abcdefg", "Glyphmint.ini.new-abcdefghi",
+                            "Other.ini.new-abcdefgh"};
+  for (const QString& name : kept) {
+    Put(dir_.filePath(name), "a file of the user's\r\n");
+    AgeFile(dir_.filePath(name));
+  }
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("Glyphmint.ini.new-folder00"));
+  Put(dir_.filePath("Glyphmint.ini.new-atwork00"), "a save at work\r\n");
+  Put(dir_.filePath("Glyphmint.ini.new-leftover"), "[user]\r\nLength=8\r\n");
+  AgeFile(dir_.filePath("Glyphmint.ini.new-leftover"));
+  QStringList expected = kept + QStringList{"Glyphmint.ini", "Glyphmint.ini.new-atwork00", "Glyphmint.ini.new-folder00"};
+  if (geteuid() == 0) {
+    Put(dir_.filePath("Glyphmint.ini.new-nobodys0"), "[nobody]\r\n");
+    AgeFile(dir_.filePath("Glyphmint.ini.new-nobodys0"));
+    ASSERT_EQ(chown(QFile::encodeName(dir_.filePath("Glyphmint.ini.new-nobodys0")).constData(), kNobody, kNobody), 0);
+    expected << "Glyphmint.ini.new-nobodys0";
+  }
+  ASSERT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+  expected.sort();
+  QStringList entries = Entries();
+  entries.sort();
+  EXPECT_EQ(entries, expected);
 }
 
 // Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.

@@ -74,7 +74,9 @@ class FakeFiles : public FileCalls {
     return Run(Call::kOpen, [&] { return FileCalls::Open(path, flags, mode); });
   }
   int Close(int fd) override {
-    const bool lossy = IsLossy(fd);
+    // A close of the file's reader stores nothing.
+    const int access = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    const bool lossy = IsLossy(fd) && access != O_RDONLY;
     const off_t size = SizeOf(fd);
     const auto close = [&] {
       const int result = FileCalls::Close(fd);

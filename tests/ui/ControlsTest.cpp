@@ -1,4 +1,9 @@
 #include <QClipboard>
+#include <QMenu>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
 #include <QDialogButtonBox>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -153,6 +158,52 @@ TEST(ResultBox, RefusesTheHundredthCharacterHoweverItArrives) {
   box.moveCursor(QTextCursor::End);
   box.insertPlainText("zz");  // a path that bypasses the key and paste handling
   EXPECT_EQ(box.Text(), QString(99, 'q'));
+}
+
+// What the box and the clipboard hold after an edit on "12" wholly selected, with "7" on the
+// clipboard before it.
+std::pair<QString, QString> AfterEdit(LengthBox& box, const std::function<void()>& edit) {
+  box.setText("12");
+  box.selectAll();
+  QApplication::clipboard()->setText("7");
+  edit();
+  return {box.text(), QApplication::clipboard()->text()};
+}
+
+TEST(LengthBox, EditingMenuOffersWhatWorksWithKeysThatWork) {
+  QWidget window;
+  LengthBox box(&window);
+  window.show();
+  box.setFocus();
+  const std::unique_ptr<QMenu> menu(box.EditingMenu());
+  std::set<QString> offered;
+  for (QAction* item : menu->actions()) {
+    if (item->isSeparator()) continue;
+    SCOPED_TRACE(item->objectName().toStdString());
+    offered.insert(item->objectName());
+    EXPECT_EQ(item->menu(), nullptr) << "a menu of characters the box does not take";
+    const QString written = item->text().section(u'\t', 1);
+    if (written.isEmpty()) continue;
+    const QKeySequence key = QKeySequence::fromString(written, QKeySequence::NativeText);
+    ASSERT_EQ(key.count(), 1) << written.toStdString();
+    // The key beside the item does in the box what the item does, and does something. The menu
+    // is the one that the box would show at that moment: its items are enabled by what it holds.
+    const auto byItem = AfterEdit(box, [&] {
+      const std::unique_ptr<QMenu> now(box.EditingMenu());
+      QAction* same = now->findChild<QAction*>(item->objectName());
+      ASSERT_NE(same, nullptr);
+      same->trigger();
+    });
+    const auto byKey = AfterEdit(box, [&] { QTest::keyClick(&box, key[0].key(), key[0].keyboardModifiers()); });
+    EXPECT_EQ(byKey, byItem) << written.toStdString();
+    EXPECT_NE(byItem, std::make_pair(QString("12"), QString("7"))) << "the item does nothing";
+  }
+  // The edits that work in a text box, the four with their keys.
+  EXPECT_EQ(offered, (std::set<QString>{"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete",
+                                        "select-all"}));
+  int keyed = 0;
+  for (QAction* item : menu->actions()) keyed += item->text().contains(u'\t') ? 1 : 0;
+  EXPECT_EQ(keyed, 4) << "cut, copy, paste and delete";
 }
 
 TEST(QtClipboard, PutsThePlainTextAndThePasswordHint) {

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "support/TestProcessFolder.h"
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
 #include "ui/InkLayout.h"
@@ -960,6 +961,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const glyphmint::test::TestProcessFolder own(argv[0]);
+  if (!own.isValid()) return 1;
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

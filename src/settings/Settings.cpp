@@ -61,17 +61,49 @@ std::optional<float> ReadPlace(const QString& saved) {
   return value;
 }
 
+// How far two spans overlap; 0 when they do not.
+float Overlap(float from, float length, float otherFrom, float otherLength) {
+  return std::max(0.0f, std::min(from + length, otherFrom + otherLength) - std::max(from, otherFrom));
+}
+
 // Whether some part of the title bar of a window placed at top, left lies on a screen, so
 // that the user can reach it and drag the window; a frame not yet known counts as one twip.
-bool TitleBarReachable(const SettingsWindow& window, float top, float left) {
-  const float right = left + window.Width();
-  const float bottom = top + std::max(window.TitleBarHeight(), 1.0f);
-  const std::vector<TwipsArea> screens = window.ScreenAreas();
+bool TitleBarReachable(const SettingsWindow& window, const std::vector<ScreenArea>& screens, float top, float left) {
+  const float titleBar = std::max(window.TitleBarHeight(), 1.0f);
   // Without a screen to ask there is nothing to check against.
   if (screens.empty()) return true;
-  return std::any_of(screens.begin(), screens.end(), [&](const TwipsArea& s) {
-    return left < s.left + s.width && right > s.left && top < s.top + s.height && bottom > s.top;
+  return std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) {
+    return Overlap(left, window.Width(), s.whole.left, s.whole.width) > 0 &&
+           Overlap(top, titleBar, s.whole.top, s.whole.height) > 0;
   });
+}
+
+// Whether the point lies in some monitor's work area.
+bool OnSomeWorkArea(const std::vector<ScreenArea>& screens, float top, float left) {
+  return std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) {
+    return left >= s.work.left && left < s.work.left + s.work.width && top >= s.work.top &&
+           top < s.work.top + s.work.height;
+  });
+}
+
+// The least move that brings the window inside the work area of the monitor it lies on most,
+// along each direction in which it fits there, as window managers keep their own windows.
+void KeepInside(const SettingsWindow& window, const std::vector<ScreenArea>& screens, float& top, float& left) {
+  const float width = window.Width();
+  const float height = window.Height();
+  const ScreenArea* most = nullptr;
+  float mostShared = 0;
+  for (const ScreenArea& s : screens) {
+    const float shared = Overlap(left, width, s.whole.left, s.whole.width) * Overlap(top, height, s.whole.top, s.whole.height);
+    if (shared > mostShared) {
+      most = &s;
+      mostShared = shared;
+    }
+  }
+  if (most == nullptr) return;
+  const TwipsArea& work = most->work;
+  if (width <= work.width) left = std::clamp(left, work.left, work.left + work.width - width);
+  if (height <= work.height) top = std::clamp(top, work.top, work.top + work.height - height);
 }
 
 QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? kOn : kOff); }
@@ -79,9 +111,8 @@ QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChe
 }  // namespace
 
 void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
-  float areaWidth = 0;
-  float areaHeight = 0;
-  window.WorkAreaTwips(areaWidth, areaHeight);
+  TwipsArea area;
+  window.WorkAreaTwips(area);
 
   if (saved.state == StateText(WindowState::Maximized)) {
     window.SetState(WindowState::Maximized);
@@ -89,19 +120,33 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
     window.SetState(WindowState::Minimized);
   } else if (saved.state == StateText(WindowState::Normal) || saved.state.isEmpty()) {
     window.SetState(WindowState::Normal);
-    // A place beyond the work area, or none, centres the window; the work area's own offset
-    // is not added.
-    const float centredTop = (areaHeight - window.Height()) / 2;
-    const float centredLeft = (areaWidth - window.Width()) / 2;
-    float top = !saved.top || *saved.top > areaHeight ? centredTop : *saved.top;
-    float left = !saved.left || *saved.left > areaWidth ? centredLeft : *saved.left;
+    // The work area is the primary monitor's, wherever that lies among the monitors (on X11
+    // places count from the corner of all monitors together, and the primary one need not
+    // be at it).
+    const std::vector<ScreenArea> screens = window.ScreenAreas();
+    const float centredTop = area.top + (area.height - window.Height()) / 2;
+    const float centredLeft = area.left + (area.width - window.Width()) / 2;
+    float top = 0;
+    float left = 0;
+    if (saved.top && saved.left && OnSomeWorkArea(screens, *saved.top, *saved.left)) {
+      // A place on any monitor that is there now, the primary one or another.
+      top = *saved.top;
+      left = *saved.left;
+    } else {
+      // A place beyond the work area, or none, centres the window in it.
+      top = !saved.top || *saved.top > area.top + area.height ? centredTop : *saved.top;
+      left = !saved.left || *saved.left > area.left + area.width ? centredLeft : *saved.left;
+    }
     // A place whose title bar lies on no screen (a monitor since removed, a damaged file)
     // would leave the window out of the user's reach: it is centred as one beyond the work
-    // area is. Any other place is used as saved, partly off the screens included.
-    if (!TitleBarReachable(window, top, left)) {
+    // area is.
+    if (!TitleBarReachable(window, screens, top, left)) {
       top = centredTop;
       left = centredLeft;
     }
+    // A window that fits on its monitor but lies partly off it (a scale or a monitor changed
+    // since the place was saved) is moved inside; the normal end then writes that place.
+    KeepInside(window, screens, top, left);
     window.SetTop(top);
     window.SetLeft(left);
   }

@@ -38,8 +38,10 @@ struct LoadedSection {
 // key leaves its part of the window as it is, except the place (centred) and the length ("8").
 LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCalls());
 
-// Gives the window its state and place from the saved ones: the place is checked against and
-// centred in the work area, and centred too when its title bar would lie on no screen.
+// Gives the window its state and place from the saved ones: a place on any monitor's work
+// area is used as saved; otherwise it is checked against and centred in the primary
+// monitor's work area, and centred too when its title bar would lie on no screen. A window
+// that then lies partly off its monitor is moved inside where it fits.
 void PlaceWindow(SettingsWindow& window, const SavedPlace& saved);
 
 // Writes the window's state (and its place when in the normal state and the platform tells

@@ -17,6 +17,12 @@ struct TwipsArea {
   float height = 0;
 };
 
+// One monitor: its whole area, and its work area (what task bars and docks leave free).
+struct ScreenArea {
+  TwipsArea whole;
+  TwipsArea work;
+};
+
 // What the settings load and save read and set on the main window. Places and sizes are
 // in twips, of the window's outer frame, measured from the screen's top-left corner.
 class SettingsWindow {
@@ -35,14 +41,15 @@ class SettingsWindow {
   // False where the platform does not tell a program where its window is (Wayland): Top and
   // Left then say nothing of the window's real place.
   virtual bool PlaceKnown() const = 0;
-  // Every screen's whole area, and the height of the window's title bar (the frame above its
-  // client area, or an estimate of it), for the check that a saved place can be reached.
-  virtual std::vector<TwipsArea> ScreenAreas() const = 0;
+  // Every monitor's areas, and the height of the window's title bar (the frame above its
+  // client area, or an estimate of it): where a saved place can be reached and where the
+  // window fits.
+  virtual std::vector<ScreenArea> ScreenAreas() const = 0;
   virtual float TitleBarHeight() const = 0;
 
-  // The desktop's work area (what task bars and docks leave free) in twips; false when there
-  // is no screen to ask, the outputs then left as they were.
-  virtual bool WorkAreaTwips(float& width, float& height) const = 0;
+  // The primary monitor's work area in twips, its place on the desktop included; false when
+  // there is no screen to ask, the output then left as it was.
+  virtual bool WorkAreaTwips(TwipsArea& area) const = 0;
 
   // Setting the length text runs the length box's change rule.
   virtual std::string LengthText() const = 0;

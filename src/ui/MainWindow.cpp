@@ -208,15 +208,17 @@ bool frmMain::PlaceKnown() const {
   return !OnWayland();
 }
 
-std::vector<TwipsArea> frmMain::ScreenAreas() const {
+// A rectangle of the desktop's pixels in the settings' twips.
+static TwipsArea InTwips(const QRect& r) {
   const double across = DesktopTwipsPerPixel(Qt::Horizontal);
   const double down = DesktopTwipsPerPixel(Qt::Vertical);
-  std::vector<TwipsArea> areas;
-  for (const QScreen* s : QGuiApplication::screens()) {
-    const QRect r = s->geometry();
-    areas.push_back({TwipsFromPixels(r.left(), across), TwipsFromPixels(r.top(), down),
-                     TwipsFromPixels(r.width(), across), TwipsFromPixels(r.height(), down)});
-  }
+  return {TwipsFromPixels(r.left(), across), TwipsFromPixels(r.top(), down), TwipsFromPixels(r.width(), across),
+          TwipsFromPixels(r.height(), down)};
+}
+
+std::vector<ScreenArea> frmMain::ScreenAreas() const {
+  std::vector<ScreenArea> areas;
+  for (const QScreen* s : QGuiApplication::screens()) areas.push_back({InTwips(s->geometry()), InTwips(s->availableGeometry())});
   return areas;
 }
 
@@ -228,12 +230,10 @@ float frmMain::TitleBarHeight() const {
   return TwipsFromPixels(pixels, DesktopTwipsPerPixel(Qt::Vertical));
 }
 
-bool frmMain::WorkAreaTwips(float& width, float& height) const {
-  const QScreen* desktop = QGuiApplication::primaryScreen();
-  if (desktop == nullptr) return false;
-  const QRect area = desktop->availableGeometry();
-  width = TwipsFromPixels(area.width(), DesktopTwipsPerPixel(Qt::Horizontal));
-  height = TwipsFromPixels(area.height(), DesktopTwipsPerPixel(Qt::Vertical));
+bool frmMain::WorkAreaTwips(TwipsArea& area) const {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return false;
+  area = InTwips(primary->availableGeometry());
   return true;
 }
 

@@ -92,9 +92,9 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   void SetTop(float twips) override;
   void SetLeft(float twips) override;
   bool PlaceKnown() const override;
-  std::vector<TwipsArea> ScreenAreas() const override;
+  std::vector<ScreenArea> ScreenAreas() const override;
   float TitleBarHeight() const override;
-  bool WorkAreaTwips(float& width, float& height) const override;
+  bool WorkAreaTwips(TwipsArea& area) const override;
   const SwitchSet& Switches() const override { return switches_; }
 
   // SettingsWindow and CreateHost

@@ -1,5 +1,7 @@
 // The main window's layout: every control with its kind, text, tooltip, font, place and size,
 // and the focus order. The style is that of WindowLook.h, the fonts those of WindowFonts.h.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -73,7 +75,21 @@ constexpr std::array<int, 8> kMarkRowTops = {360, 634, 908, 1182, 1456, 1730, 20
 
 }  // namespace
 
+// The roles that screen readers meet where Qt's own would mislead: the main window is a frame
+// (a plain top-level widget would be a "filler"), and the length box a spin box.
+static QAccessibleInterface* AccessibleRoleOf(const QString& className, QObject* object) {
+  if (className == QLatin1String("glyphmint::frmMain") && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  if (className == QLatin1String("glyphmint::LengthBox")) return LengthBox::Accessible(object);
+  return nullptr;
+}
+
 void frmMain::BuildControls() {
+  static const bool roles = [] {
+    QAccessible::installFactory(&AccessibleRoleOf);
+    return true;
+  }();
+  (void)roles;
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());

@@ -1,5 +1,7 @@
 #include "ui/TextBoxes.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -12,9 +14,64 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/LengthRule.h"
+
 namespace glyphmint {
 
-LengthBox::LengthBox(QWidget* parent) : QLineEdit(parent) { setAttribute(Qt::WA_InputMethodEnabled, false); }
+namespace {
+
+// What a screen reader meets in the length box: a spin box from 5 to 12 in steps of one, whose
+// value is the box's number, named by its label. Its value goes with every change of the text.
+class AccessibleLengthBox final : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit AccessibleLengthBox(QWidget* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return Box()->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    return s;
+  }
+
+  QVariant currentValue() const override {
+    bool ok = false;
+    const int value = Box()->text().toInt(&ok);
+    return ok ? QVariant(value) : QVariant();
+  }
+  void setCurrentValue(const QVariant& value) override { Box()->setText(QString::number(value.toInt())); }
+  QVariant maximumValue() const override { return kMaxLength; }
+  QVariant minimumValue() const override { return kMinLength; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  QLineEdit* Box() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+}  // namespace
+
+LengthBox::LengthBox(QWidget* parent) : QLineEdit(parent) {
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    QAccessibleValueChangeEvent change(this, ok ? QVariant(value) : QVariant());
+    QAccessible::updateAccessibility(&change);
+  });
+}
+
+QAccessibleInterface* LengthBox::Accessible(QObject* box) {
+  auto* w = qobject_cast<LengthBox*>(box);
+  return w != nullptr ? new AccessibleLengthBox(w) : nullptr;
+}
 
 QVariant LengthBox::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImEnabled) return false;

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QAccessibleInterface;
 class QMenu;
 
 namespace glyphmint {
@@ -23,6 +24,10 @@ class LengthBox final : public QLineEdit {
 
   // The box's editing menu, as its context menu shows it; the caller owns it.
   QMenu* EditingMenu();
+
+  // The box as screen readers meet it (a spin box from 5 to 12), for the accessibility
+  // factory; null for any other object.
+  static QAccessibleInterface* Accessible(QObject* box);
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

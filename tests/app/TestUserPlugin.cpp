@@ -17,6 +17,7 @@
 //                of the message box in front;
 //   see          wait for a message box and leave it open;
 //   await:PATH   wait until the file PATH exists (the test's go-ahead), and remove it;
+//   place        print the main window's frame in the desktop's pixels ("place X Y WIDTH HEIGHT");
 //   close        close the main window (no modal window open), as the user's Exit would;
 //   wait         do nothing more.
 // Without steps it closes the main window.
@@ -141,6 +142,9 @@ class User final : public QTimer {
       if (Visible<QMessageBox>() == nullptr) return;
     } else if (verb == QStringLiteral("await")) {
       if (!QFile::remove(what)) return;
+    } else if (verb == QStringLiteral("place") && main != nullptr) {
+      const QRect frame = main->frameGeometry();
+      Print(QStringLiteral("place %1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
     } else if (verb == QStringLiteral("wait")) {
       return;
     } else if (verb == QStringLiteral("close") && main != nullptr && !modal) {

@@ -1,6 +1,6 @@
 // A saved place out of the user's reach, on a real X server (the one session_tests runs on):
-// the real program centres the window whose title bar would lie on no screen, and keeps one
-// that lies partly off the screen.
+// the real program centres the window whose title bar would lie on no screen, and moves one
+// that lies partly off the screen onto it.
 #include <QProcessEnvironment>
 
 #include "ProgramFixture.h"
@@ -14,7 +14,10 @@ struct SavedPlace {
   const char* name;
   const char* top;
   const char* left;
-  bool kept;  // else centred: well inside the 1280 x 1024 screen (19200 x 15360 twips at 96 dpi)
+  // The place written at the end; none: centred, well inside the 1280 x 1024 screen (19200 x
+  // 15360 twips at 96 dpi).
+  const char* endTop = nullptr;
+  const char* endLeft = nullptr;
 };
 
 void PrintTo(const SavedPlace& p, std::ostream* os) { *os << p.name; }
@@ -39,9 +42,9 @@ TEST_P(X11Place, AWindowOutOfReachIsCentred) {
 
   const QString top = ReadIniString(SettingsPath(), section, QStringLiteral("Top"));
   const QString left = ReadIniString(SettingsPath(), section, QStringLiteral("Left"));
-  if (p.kept) {
-    EXPECT_EQ(top, QLatin1String(p.top));
-    EXPECT_EQ(left, QLatin1String(p.left));
+  if (p.endTop != nullptr) {
+    EXPECT_EQ(top, QLatin1String(p.endTop));
+    EXPECT_EQ(left, QLatin1String(p.endLeft));
   } else {
     bool numbers = false;
     const float t = top.toFloat(&numbers);
@@ -54,9 +57,10 @@ TEST_P(X11Place, AWindowOutOfReachIsCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xvfb, X11Place,
-                         ::testing::Values(SavedPlace{"FarAboveAndLeft", "-30000", "-30000", false},
-                                           SavedPlace{"JustAboveTheScreen", "-6000", "1500", false},
-                                           SavedPlace{"PartlyOffTheScreen", "-150", "-3000", true}),
+                         ::testing::Values(SavedPlace{"FarAboveAndLeft", "-30000", "-30000"},
+                                           SavedPlace{"JustAboveTheScreen", "-6000", "1500"},
+                                           SavedPlace{"PartlyOffTheScreen", "-150", "-3000", "0", "0"},
+                                           SavedPlace{"OnTheScreen", "150", "3000", "150", "3000"}),
                          [](const ::testing::TestParamInfo<SavedPlace>& param) { return std::string(param.param.name); });
 
 }  // namespace

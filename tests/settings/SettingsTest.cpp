@@ -51,12 +51,11 @@ class FakeWindow final : public SettingsWindow {
     ++placeSets;
   }
   bool PlaceKnown() const override { return placeKnown; }
-  std::vector<TwipsArea> ScreenAreas() const override { return screens; }
+  std::vector<ScreenArea> ScreenAreas() const override { return screens; }
   float TitleBarHeight() const override { return titleBar; }
-  bool WorkAreaTwips(float& w, float& h) const override {
+  bool WorkAreaTwips(TwipsArea& a) const override {
     if (!area) return false;
-    w = area->first;
-    h = area->second;
+    a = *area;
     return true;
   }
   std::string LengthText() const override { return length; }
@@ -81,9 +80,9 @@ class FakeWindow final : public SettingsWindow {
   float left = 222;
   float width = 4000;
   float height = 3000;
-  std::optional<std::pair<float, float>> area = std::pair(12000.0f, 9000.0f);  // nothing: no screen
   // One screen, of which a dock at the right and a panel at the bottom take 600 twips each.
-  std::vector<TwipsArea> screens = {{0, 0, 12600, 9600}};
+  std::optional<TwipsArea> area = TwipsArea{0, 0, 12000, 9000};  // nothing: no screen
+  std::vector<ScreenArea> screens = {{{0, 0, 12600, 9600}, {0, 0, 12000, 9000}}};
   float titleBar = 300;
   bool placeKnown = true;
   std::string length;
@@ -196,39 +195,61 @@ TEST_F(SettingsTest, WindowStatesAreComparedExactly) {
   }
 }
 
-// A saved place is used as saved unless it lies beyond the work area, is no number, or would
-// put the window's title bar on no screen, where the user could not reach it to move it; then
-// the window is centred in the work area (without its own offset). Any place that leaves some
-// of the title bar on a screen stays, however much of the window lies off the screens.
+// A saved place on any monitor's work area is used as saved. Otherwise it is used unless it
+// lies beyond the primary monitor's work area, is no number, or would put the window's title
+// bar on no screen, where the user could not reach it to move it; then the window is centred
+// in that work area. A window that fits on the monitor it lies on most but lies partly off its
+// work area is moved inside, as little as it takes.
 TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
   // Work area 12000 x 9000 of a screen 12600 x 9600; window 4000 x 3000, its title bar 300
-  // high: centred at top 3000, left 4000. A second screen lies left of the first.
-  const TwipsArea first{0, 0, 12600, 9600};
-  const TwipsArea leftOfIt{-9600, 0, 9600, 7200};
+  // high: centred at top 3000, left 4000. A second screen lies left of the first; others right
+  // of it, one of them too small for the window.
+  const ScreenArea first{{0, 0, 12600, 9600}, {0, 0, 12000, 9000}};
+  const ScreenArea leftOfIt{{-9600, 0, 9600, 7200}, {-9600, 0, 9600, 7200}};
+  const ScreenArea rightOfIt{{12600, 0, 12600, 9600}, {12600, 0, 12600, 9600}};
+  const ScreenArea small{{12600, 0, 3000, 2000}, {12600, 0, 3000, 2000}};
+  // The primary monitor right of the other one, its work area at 12600, 0.
+  const ScreenArea primaryRight{{12600, 0, 12600, 9600}, {12600, 0, 12000, 9000}};
+  const ScreenArea otherLeft{{0, 0, 12600, 9600}, {0, 0, 12600, 9600}};
   const std::optional<std::string> none;
   const struct {
     std::optional<std::string> top, left;  // nothing: key missing
     float expectedTop, expectedLeft;
-    std::vector<TwipsArea> screens;
+    std::vector<ScreenArea> screens;
     float titleBar = 300;
     bool workArea = true;   // false: no screen to ask for one
     bool windowKey = true;  // "Window=Normal" saved; without it the state is normal too
+    std::optional<TwipsArea> primaryArea = std::nullopt;  // the work area, where not the first screen's
   } cases[] = {
       {none, none, 3000, 4000, {first}},
       {"", "", 3000, 4000, {first}},
       {"9001", "12001", 3000, 4000, {first}},
-      {"9000", "12000", 9000, 12000, {first}},  // on the dock and the panel
-      {"-15", "-3999", -15, -3999, {first}},
+      {"9000", "12000", 6000, 8000, {first}},  // on the dock and the panel: moved off them
+      {"-15", "-3999", 0, 0, {first}},         // partly off the screen: moved onto it
       {"0", "12.5", 0, 12.5f, {first}},
+      {"8000", "7999", 6000, 7999, {first}},   // over the panel only
       {"abc", "12,5", 3000, 4000, {first}},
       {"nan", "inf", 3000, 4000, {first}},
       {"1 2", "+5", 3000, 4000, {first}},
       {"-30000", "-30000", 3000, 4000, {first}},
       {"-300", "900", 3000, 4000, {first}},  // just above the screen
-      {"-299", "900", -299, 900, {first}},   // its last twip on the screen
+      {"-299", "900", 0, 900, {first}},      // its last twip on the screen
       {"600", "-4000", 3000, 4000, {first}},  // just left of the screen
-      {"600", "-3999", 600, -3999, {first}},
+      {"600", "-3999", 600, 0, {first}},
       {"600", "-5000", 600, -5000, {first, leftOfIt}},
+      {"600", "-2000", 600, 0, {first, leftOfIt}},  // mostly on the first screen: moved onto it
+      {"600", "-3000", 600, -4000, {first, leftOfIt}},  // mostly on the second: moved onto that
+      // On a monitor right of the primary one (beyond its work area): as saved, or moved inside.
+      {"600", "14000", 600, 14000, {first, rightOfIt}},
+      {"600", "24000", 600, 21200, {first, rightOfIt}},
+      {"600", "14000", 600, 4000, {first}},  // that monitor removed: beyond the work area
+      // Larger than the monitor it lies on most: left where it is.
+      {"100", "12700", 100, 12700, {first, small}},
+      // The primary monitor right of the other one: centred on it, a place on either used.
+      {none, none, 3000, 16600, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
+      {"600", "15000", 600, 15000, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
+      {"600", "900", 600, 900, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
+      {"600", "24601", 600, 16600, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
       {"600", "-5000", 3000, 4000, {first}},              // that screen removed
       {"7200", "-5000", 3000, 4000, {first, leftOfIt}},   // below the second screen
       {"-1", "900", 3000, 4000, {first}, 0},              // no title bar: its top twip counts
@@ -249,6 +270,7 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
     FakeWindow w;
     w.screens = c.screens;
     w.titleBar = c.titleBar;
+    if (c.primaryArea) w.area = c.primaryArea;
     if (!c.workArea) w.area.reset();
     LoadSettings(w);
     EXPECT_EQ(w.state, WindowState::Normal);
@@ -351,8 +373,9 @@ TEST_F(SettingsTest, PlacesAreWrittenAsPlainDecimalsWhateverTheLocale) {
     EXPECT_EQ(Saved("Top"), c.text);
     EXPECT_EQ(Saved("Left"), c.text);
     FakeWindow back;
-    back.area = std::pair(1e9f, 1e9f);
-    back.screens = {{-1e9f, -1e9f, 2e9f, 2e9f}};
+    const TwipsArea everywhere{-1e9f, -1e9f, 2e9f, 2e9f};
+    back.area = everywhere;
+    back.screens = {{everywhere, everywhere}};
     LoadSettings(back);
     EXPECT_EQ(back.top, c.place);
     EXPECT_EQ(back.left, c.place);

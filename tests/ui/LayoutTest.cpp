@@ -169,7 +169,8 @@ TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
       {window->chkL, "英小文字(L)", QAccessible::CheckBox, ""},
       {window->chkN, "数字(N)", QAccessible::CheckBox, ""},
       {window->chkM, "記号(M)", QAccessible::CheckBox, ""},
-      {window->txtLength, "文字数(5～12)", QAccessible::EditableText, ""},
+      {window.get(), "Glyphmint", QAccessible::Window, ""},  // a frame, not a filler
+      {window->txtLength, "文字数(5～12)", QAccessible::SpinBox, ""},
       {window->txtResult, "作成したパスワード", QAccessible::EditableText, ""},
       {window->cmdCreate, "Create", QAccessible::Button, "指定された条件で新しいパスワードを作成します。"},
       {window->cmdCopy, "Copy", QAccessible::Button, "作成したパスワードをクリップボードにコピーします。"},
@@ -199,6 +200,25 @@ TEST_F(LayoutTest, EveryControlHasANameAScreenReaderCanSay) {
     EXPECT_EQ(spoken->role(), r.role);
     EXPECT_EQ(spoken->text(QAccessible::Description), r.description);
   }
+}
+
+TEST_F(LayoutTest, LengthBoxIsASpinBoxFromFiveToTwelve) {
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(window->txtLength);
+  ASSERT_NE(spoken, nullptr);
+  QAccessibleValueInterface* value = spoken->valueInterface();
+  ASSERT_NE(value, nullptr) << "no value to read";
+  EXPECT_EQ(value->minimumValue(), QVariant(5));
+  EXPECT_EQ(value->maximumValue(), QVariant(12));
+  EXPECT_EQ(value->minimumStepSize(), QVariant(1));
+  EXPECT_TRUE(spoken->state().editable);
+  for (const char* text : {"7", "12", "08"}) {
+    window->txtLength->setText(text);
+    EXPECT_EQ(value->currentValue(), QVariant(QString(text).toInt()));
+    EXPECT_EQ(spoken->text(QAccessible::Value), text);
+  }
+  // A screen reader's own change goes through the box as a typed value would.
+  value->setCurrentValue(9);
+  EXPECT_EQ(window->txtLength->text(), "9");
 }
 
 TEST_F(LayoutTest, AboutBoxPictureIsNamedAsTheBoxNamesTheProgram) {

@@ -47,11 +47,12 @@ TEST_F(SettingsOnWindowTest, HandEditedSectionIsAppliedAtLoad) {
 TEST_F(SettingsOnWindowTest, TheWorkAreaIsThePrimaryScreensInTwips) {
   if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "needs the offscreen platform's screen";
   // The offscreen screen: 800 x 800 pixels at 96 dots per inch, 15 twips to the pixel.
-  float width = 0;
-  float height = 0;
-  ASSERT_TRUE(window->WorkAreaTwips(width, height));
-  EXPECT_EQ(width, 12000);
-  EXPECT_EQ(height, 12000);
+  TwipsArea area;
+  ASSERT_TRUE(window->WorkAreaTwips(area));
+  EXPECT_EQ(area.left, 0);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.width, 12000);
+  EXPECT_EQ(area.height, 12000);
 }
 
 // Places and the work area are reckoned in twips of one screen, the primary one, also for a
@@ -67,11 +68,15 @@ TEST_F(SettingsOnWindowTest, PlacesAreTwipsOfThePrimaryScreenWhereverTheWindowIs
   const double down = 1440.0 / screens[0]->logicalDotsPerInchY();
   EXPECT_FLOAT_EQ(window->Left(), static_cast<float>(window->pos().x() * across));
   EXPECT_FLOAT_EQ(window->Top(), static_cast<float>(window->pos().y() * down));
-  float width = 0;
-  float height = 0;
-  ASSERT_TRUE(window->WorkAreaTwips(width, height));
-  EXPECT_FLOAT_EQ(width, static_cast<float>(screens[0]->availableGeometry().width() * across));
-  EXPECT_FLOAT_EQ(height, static_cast<float>(screens[0]->availableGeometry().height() * down));
+  TwipsArea area;
+  ASSERT_TRUE(window->WorkAreaTwips(area));
+  EXPECT_FLOAT_EQ(area.width, static_cast<float>(screens[0]->availableGeometry().width() * across));
+  EXPECT_FLOAT_EQ(area.height, static_cast<float>(screens[0]->availableGeometry().height() * down));
+  // The second screen in the same twips, its place included.
+  const std::vector<ScreenArea> areas = window->ScreenAreas();
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_FLOAT_EQ(areas[1].whole.left, static_cast<float>(screens[1]->geometry().left() * across));
+  EXPECT_FLOAT_EQ(areas[1].work.width, static_cast<float>(screens[1]->availableGeometry().width() * across));
 }
 
 TEST_F(SettingsOnWindowTest, ChoicesComeBackAtTheNextStartAndOtherSectionsSurvive) {

@@ -45,7 +45,11 @@ struct KeyPlace {
 // outside the section only for whether it starts a section. Plain loops over the bytes: a
 // library search costs more to set up than a usual line of a few bytes is long, and a file
 // of many short lines would pay that on each of them.
-KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
+// The section is the first one of exactly its name, or, where there is none, the first one
+// whose name differs only in the case of ASCII letters.
+enum class SectionMatch { kExact, kAsciiCase };
+
+KeyPlace FindKeyIn(QByteArrayView text, const QByteArray& section, const QByteArray& key, SectionMatch match) {
   const SameName isSection(section);
   const SameName isKey(key);
   KeyPlace place;
@@ -72,7 +76,8 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
       qsizetype close = end - 1;
       while (close > first && text[close] != ']') --close;
       const qsizetype nameEnd = close > first ? close : end;
-      if (isSection(TrimBlanks(text.sliced(first + 1, nameEnd - first - 1)))) {
+      const QByteArrayView name = TrimBlanks(text.sliced(first + 1, nameEnd - first - 1));
+      if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
         inSection = true;
         place.sectionFound = true;
         place.insertAt = next;
@@ -94,6 +99,11 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
     place.insertAt = next;
   }
   return place;
+}
+
+KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
+  const KeyPlace exact = FindKeyIn(text, section, key, SectionMatch::kExact);
+  return exact.sectionFound ? exact : FindKeyIn(text, section, key, SectionMatch::kAsciiCase);
 }
 
 // Text ending at a line end, so that what follows starts a line of its own. A CR at the very

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -210,6 +212,23 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The inode flags that chattr(1) sets (no-dump, no-atime, synchronous, ...): a new file gets
+// those of the old one. False when one of them cannot be given to it (some need privileges).
+bool CopyFlags(int from, int to) {
+  constexpr unsigned kSettable = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+                                 FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
+                                 FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+  int flags = 0;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &flags) != 0) return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+  const unsigned wanted = static_cast<unsigned>(flags) & kSettable;
+  if (wanted == 0) return true;
+  int now = 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return false;
+  int set = static_cast<int>((static_cast<unsigned>(now) & ~kSettable) | wanted);
+  return ::ioctl(to, FS_IOC_SETFLAGS, &set) == 0 && ::ioctl(to, FS_IOC_GETFLAGS, &now) == 0 &&
+         (static_cast<unsigned>(now) & kSettable) == wanted;
+}
+
 void Discard(FileCalls& calls, int fd, const QByteArray& name) {
   calls.Close(fd);
   if (!name.isEmpty()) ::unlink(name.constData());
@@ -234,12 +253,12 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
     if (fd < 0) return Outcome::kInPlace;
   }
   const struct stat& old = file.Status();
-  // The new file gets the old one's permission bits, group and extended attributes, or the
-  // old one is written over.
+  // The new file gets the old one's permission bits, group, extended attributes and inode
+  // flags, or the old one is written over.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
       (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) ||
-      !CopyAttributes(file.Descriptor(), fd)) {
+      !CopyAttributes(file.Descriptor(), fd) || !CopyFlags(file.Descriptor(), fd)) {
     Discard(calls, fd, name);
     return Outcome::kInPlace;
   }

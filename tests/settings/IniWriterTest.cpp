@@ -2,7 +2,9 @@
 // the same file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -243,6 +246,73 @@ TEST_F(IniWriterTest, TheFileKeepsItsAttributes) {
     EXPECT_EQ(Attribute(path_, c.attribute), c.value);
     EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
   }
+}
+
+// The file's inode flags (chattr), whose bits the owner may read, stay with a save, and so does
+// a trusted attribute (set by root) when root saves.
+TEST_F(IniWriterTest, FlagsAndTrustedAttributesStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "sets a trusted attribute and runs the writer as another user: needs root";
+  // The writer runs as the file's owner, in a folder of that user's.
+  ASSERT_EQ(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  const QString helper = dir_.filePath("ini_write_helper");
+  ASSERT_TRUE(QFile::copy(INI_WRITE_HELPER, helper));
+  const struct {
+    const char* what;
+    bool flag;  // else the attribute
+    std::optional<uid_t> owner;  // who owns the file and the folder and saves (nothing: root)
+  } cases[] = {
+      {"no-dump, saved by root", true, std::nullopt},
+      {"no-dump, saved by its owner", true, kNobody},
+      {"a trusted attribute, saved by root", false, std::nullopt},
+  };
+  const QByteArray name = QFile::encodeName(path_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path_);
+    Put(path_, kShared);
+    const uid_t owner = c.owner.value_or(0);
+    ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), owner, owner), 0);
+    ASSERT_EQ(chown(name.constData(), owner, owner), 0);
+    if (c.flag) {
+      const int fd = open(name.constData(), O_RDONLY);
+      int flags = 0;
+      const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags |= FS_NODUMP_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+      close(fd);
+      if (!set) {
+        SUCCEED() << "this file system keeps no such flag";
+        continue;
+      }
+    } else if (setxattr(name.constData(), "trusted.origin", "root's", 6, 0) != 0) {
+      ASSERT_EQ(errno, ENOTSUP) << "the file system refused the attribute";
+      continue;  // this file system keeps no such attributes
+    }
+    if (c.owner) {
+      const QString command = QStringLiteral("setpriv --reuid=%1 --regid=%1 --clear-groups %2 %3 user Length 12")
+                                  .arg(*c.owner)
+                                  .arg(helper, path_);
+      ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    } else {
+      ASSERT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+    }
+    EXPECT_EQ(ReadIniString(path_, "user", "Length"), "12");
+    EXPECT_EQ(ReadIniString(path_, "nobody", "Length"), "9");
+    if (c.flag) {
+      const int fd = open(name.constData(), O_RDONLY);
+      int flags = 0;
+      EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+      EXPECT_TRUE(flags & FS_NODUMP_FL);
+      flags &= ~FS_NODUMP_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      close(fd);
+    } else {
+      EXPECT_EQ(Attribute(path_, "trusted.origin"), "root's");
+    }
+    QStringList entries = Entries();
+    entries.removeAll("ini_write_helper");
+    EXPECT_EQ(entries, QStringList{"Glyphmint.ini"});
+  }
+  ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), 0, 0), 0);
 }
 
 TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   if (!glyphmint::EnoughDescriptors()) return 1;
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
+  glyphmint::SkipSilentSessionManager();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();

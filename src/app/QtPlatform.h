@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace glyphmint {
 
@@ -14,6 +15,18 @@ QByteArray QtPlatformFor(const QByteArray& qtQpaPlatform, const QByteArray& wayl
 // Sets QT_QPA_PLATFORM as QtPlatformFor says; to be called before the application object is
 // made.
 void ChooseQtPlatform();
+
+// The value to give DBUS_SESSION_BUS_ADDRESS, given its value and the runtime folder; empty to
+// leave it. Where no session bus is named and none stands at the runtime folder's "bus" (where
+// the D-Bus library looks by itself), "disabled:": the accessibility bridge would otherwise make
+// the library launch a bus of its own (dbus-launch and a dbus-daemon), which outlives the program
+// until the X server ends. A bus that exists stays in use, so screen readers still hear the
+// program.
+QByteArray SessionBusAddressFor(const QByteArray& address, const QString& runtimeFolder);
+
+// Sets DBUS_SESSION_BUS_ADDRESS as SessionBusAddressFor says, for the runtime folder
+// RuntimeFolder(); to be called before the application object is made.
+void KeepSessionBusFromLaunching();
 
 // What standard error is told when the window has nowhere to show.
 inline constexpr char kNoDisplayText[] = "glyphmint: there is no display to show the window on\n";

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SkipSilentSessionManager();
+  glyphmint::KeepSessionBusFromLaunching();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();

@@ -28,6 +28,14 @@ QByteArray SessionBusAddressFor(const QByteArray& address, const QString& runtim
 // RuntimeFolder(); to be called before the application object is made.
 void KeepSessionBusFromLaunching();
 
+// The name of the display the window shows on, for the platform Qt opens first (QT_QPA_PLATFORM
+// as ChooseQtPlatform leaves it; X11 where none is named): for X11, DISPLAY without its screen
+// (":0.1" and "unix:0" are ":0"); for Wayland, WAYLAND_DISPLAY ("wayland-0" where it is unset,
+// as the Wayland library takes it); empty for any other platform (offscreen, a VNC server of
+// Qt's own), which names no display.
+QString DisplayNameFor(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay, const QByteArray& display);
+QString DisplayName();
+
 // What standard error is told when the window has nowhere to show.
 inline constexpr char kNoDisplayText[] = "glyphmint: there is no display to show the window on\n";
 

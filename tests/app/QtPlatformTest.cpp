@@ -49,6 +49,31 @@ TEST(ChooseQtPlatform, SetsTheEnvironmentOnlyWhenTheUserChoseNothing) {
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("wayland"));
 }
 
+// The display in the guard's names: the same X server whatever screen or spelling names it, the
+// Wayland socket for Wayland, none for a platform without a display.
+TEST(DisplayNameFor, NamesTheDisplayThatThePlatformOpensFirst) {
+  const struct {
+    const char* qpa;
+    const char* wayland;
+    const char* display;
+    const char* expected;
+  } cases[] = {
+      {"", "", ":0", ":0"},
+      {"", "", ":0.1", ":0"},
+      {"", "", "unix:0", ":0"},
+      {"xcb", "", "localhost:10.0", "localhost:10"},
+      {"xcb;wayland", "wayland-1", ":1", ":1"},
+      {"wayland", "wayland-1", ":1", "wayland-1"},
+      {"wayland-egl", "/run/user/1000/wayland-2", "", "/run/user/1000/wayland-2"},
+      {"wayland", "", "", "wayland-0"},
+      {"offscreen", "wayland-1", ":1", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayNameFor(c.qpa, c.wayland, c.display), QString::fromLatin1(c.expected))
+        << c.qpa << " | " << c.wayland << " | " << c.display;
+  }
+}
+
 // A bus that is named, or that stands where the D-Bus library looks by itself, stays in use;
 // otherwise none may be launched.
 TEST(SessionBusAddressFor, DisablesTheLaunchOnlyWhereNoBusIsNamedOrInTheRuntimeFolder) {

@@ -28,7 +28,7 @@ class DisplayLoss : public StartTest {
     display_ = u':' + QString::fromLatin1(server_.readLine().trimmed());
   }
   void TearDown() override {
-    if (server_.state() != QProcess::NotRunning) Stop(server_);
+    if (server_.state() != QProcess::NotRunning) TerminateServer(server_);
   }
 
   // The program started on the test's server with a password made and not saved: the end

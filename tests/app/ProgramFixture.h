@@ -221,6 +221,13 @@ class StartTest : public ::testing::Test {
     process.waitForFinished();
   }
 
+  // An X server ends on SIGTERM and removes its socket and lock file; killed, it would leave
+  // them in /tmp.
+  static void TerminateServer(QProcess& server) {
+    server.terminate();
+    if (!server.waitForFinished(5000)) Stop(server);
+  }
+
   QTemporaryDir runtime_;
   QTemporaryDir cache_;
   QTemporaryDir home_;

@@ -765,6 +765,8 @@ TEST_P(GuardUnderChange, SecondStartHandsOverAndNoInstanceRemovesAnothersFiles) 
       env->insert("QT_QPA_PLATFORM", "xcb");
       env->insert("SESSION_MANAGER", "");
       env->insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+      // libxkbcommon-x11 reads past its strings where the sanitizer's strict checks look (see tests/ui).
+      env->insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":strict_string_checks=0"));
     }
     firstEnv.insert("DISPLAY", s.display);
     secondEnv.insert("DISPLAY", secondDisplay);

@@ -260,6 +260,34 @@ TEST_F(StartTest, StartsAtTheSameMomentLeaveOneInstancePerUser) {
 }
 
 
+// Starts at the same moment from a terminal with the runtime folder's variable and from one
+// without it share the cache folder, and so one instance.
+TEST_F(StartTest, StartsAtTheSameMomentWithAndWithoutRuntimeFolderLeaveOneInstance) {
+  const QString program = CopyProgram();
+  QProcessEnvironment withoutRuntime;
+  withoutRuntime.insert("XDG_RUNTIME_DIR", "");  // removed
+  std::vector<std::unique_ptr<QProcess>> starts;
+  for (int i = 0; i < 4; ++i) {
+    starts.push_back(Start(program, runtime_.path()));
+    starts.push_back(Start(program, QString(), withoutRuntime));
+  }
+  const auto running = [&] {
+    int n = 0;
+    for (const auto& p : starts) n += p->state() != QProcess::NotRunning;
+    return n;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running() <= 1; }, kProcessTimeoutMs));
+  EXPECT_EQ(running(), 1);
+  for (const auto& p : starts) {
+    if (p->state() == QProcess::NotRunning) {
+      EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p->exitCode(), 0);
+    } else {
+      Stop(*p);
+    }
+  }
+}
+
 // The request of every start of this version, and the plain one of earlier versions, bring the
 // window forward and are answered.
 TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {

@@ -40,9 +40,11 @@ int main(int argc, char** argv) {
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SkipSilentSessionManager();
+  glyphmint::KeepSessionBusFromLaunching();
   glyphmint::SurviveSessionManagerLoss();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
+  const QString display = glyphmint::DisplayName();
 
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   glyphmint::EndOnFatalMessages(true);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   quitOnSignals.Watch();
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
-  glyphmint::InstanceGuard guard(launcherIds);
+  glyphmint::InstanceGuard guard(launcherIds, display);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -53,23 +55,36 @@ QByteArray PaddedToSize(const QByteArray& old, const QByteArray& text) {
 
 enum class InPlace { kDone, kFailed, kNotOnOnePage };
 
+// The text made old's size by a blank line at its end, which reads pass over.
+QByteArray WithBlankLine(const QByteArray& text, qsizetype size) {
+  return text + '\n' + QByteArray(size - text.size() - 1, ' ');
+}
+
 // The new content written over the old in one write, where the bytes that change lie within
-// one page; a write or sync that fails puts the old bytes back.
+// one page: a shorter content padded by a blank line at the end that is then cut off (the
+// file then holds exactly the new content), or, where that reaches past the page, by blanks
+// at the end of the changed line. A write or sync that fails puts the old bytes back.
 InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text) {
-  const QByteArray target = text.size() < old.size() ? PaddedToSize(old, text) : text;
-  qsizetype first = 0;
-  while (first < old.size() && first < target.size() && target[first] == old[first]) ++first;
-  qsizetype end = target.size();  // a longer text moves everything after the first change
-  if (target.size() == old.size()) {
-    while (end > first && target[end - 1] == old[end - 1]) --end;
-  }
-  if (!OnOnePage(first, end)) return InPlace::kNotOnOnePage;
-  if (!WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first) || calls.Sync(fd) != 0) {
+  const bool shorter = text.size() < old.size();
+  for (const bool cut : {true, false}) {
+    if (!cut && !shorter) break;
+    const QByteArray target = !shorter ? text : cut ? WithBlankLine(text, old.size()) : PaddedToSize(old, text);
+    qsizetype first = 0;
+    while (first < old.size() && first < target.size() && target[first] == old[first]) ++first;
+    qsizetype end = target.size();  // a longer text moves everything after the first change
+    if (target.size() == old.size()) {
+      while (end > first && target[end - 1] == old[end - 1]) --end;
+    }
+    if (!OnOnePage(first, end)) continue;
+    const bool written = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first);
+    // Should the cut fail, the blank line stays.
+    if (written && shorter && cut) calls.Truncate(fd, text.size());
+    if (written && calls.Sync(fd) == 0) return InPlace::kDone;
     WriteAllAt(calls, fd, QByteArrayView(old).sliced(first, qMin(end, old.size()) - first), first);
     calls.Truncate(fd, old.size());
     return InPlace::kFailed;
   }
-  return InPlace::kDone;
+  return InPlace::kNotOnOnePage;
 }
 
 // A change that no one write can make whole: the user's section, as the new text has it, goes
@@ -229,6 +244,15 @@ bool CopyFlags(int from, int to) {
          (static_cast<unsigned>(now) & kSettable) == wanted;
 }
 
+// Whether this process sees every extended attribute: those of the trusted namespace are
+// listed only to a process with CAP_SYS_ADMIN, and a new file would go without them.
+bool SeesEveryAttribute() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
+}
+
 void Discard(FileCalls& calls, int fd, const QByteArray& name) {
   calls.Close(fd);
   if (!name.isEmpty()) ::unlink(name.constData());
@@ -284,8 +308,11 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
 }  // namespace
 
 bool Rewrite(LockedFile& file, const QByteArray& text, const QByteArray& sectionName) {
-  // A renamed file would belong to this user, as a run through sudo would make it root's.
-  Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
+  // A renamed file would belong to this user, as a run through sudo would make it root's; and
+  // it would go without the attributes that this user cannot see, so then the file is written
+  // over in place, under the lock. Without a lock the rename is the one safe write.
+  const bool renamed = file.Status().st_uid == ::geteuid() && (!file.Locked() || SeesEveryAttribute());
+  Outcome outcome = renamed ? ReplaceByRename(file, text) : Outcome::kInPlace;
   // Written over in place, the file would be torn by another writer at work at the same
   // moment: that is done under the lock only. Without one the old file stays.
   if (outcome == Outcome::kInPlace && file.Writable() && file.Locked()) {

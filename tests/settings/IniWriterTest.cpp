@@ -29,6 +29,7 @@
 #include "settings/LockedFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniNames.h"
+#include "support/Capabilities.h"
 #include "support/FakeFiles.h"
 #include "support/FileSizeLimit.h"
 
@@ -248,9 +249,10 @@ TEST_F(IniWriterTest, TheFileKeepsItsAttributes) {
   }
 }
 
-// The file's inode flags (chattr), whose bits the owner may read, stay with a save, and so does
-// a trusted attribute (set by root) when root saves.
-TEST_F(IniWriterTest, FlagsAndTrustedAttributesStay) {
+// The file's inode flags (chattr), whose bits the owner may read, stay with a save; and so does an
+// attribute that the saving user cannot see (the trusted namespace, set by root): such a user's
+// save writes the file in place instead of renaming a new one over it.
+TEST_F(IniWriterTest, FlagsAndAttributesHiddenFromTheWriterStay) {
   if (geteuid() != 0) GTEST_SKIP() << "sets a trusted attribute and runs the writer as another user: needs root";
   // The writer runs as the file's owner, in a folder of that user's.
   ASSERT_EQ(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
@@ -264,6 +266,7 @@ TEST_F(IniWriterTest, FlagsAndTrustedAttributesStay) {
       {"no-dump, saved by root", true, std::nullopt},
       {"no-dump, saved by its owner", true, kNobody},
       {"a trusted attribute, saved by root", false, std::nullopt},
+      {"a trusted attribute, saved by its owner, who cannot see it", false, kNobody},
   };
   const QByteArray name = QFile::encodeName(path_);
   for (const auto& c : cases) {
@@ -438,6 +441,7 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.inPlace && !test::SeesEveryAttribute()) continue;  // a save in place: the rename's rows do not apply
     Put(path_, kShared);
     if (c.inPlace) GiveAway();
     if (IsSkipped()) return;
@@ -464,6 +468,7 @@ void AgeFile(const QString& path) {
 // A save killed at any of its steps leaves the old file or the new one. A killed save's new
 // file that had its name already stays; the same user's next save removes it.
 TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehindForLong) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   const struct {
     const char* what;
     bool named;  // the folder gives no unnamed files: the new one has a name from the start
@@ -512,6 +517,7 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehindForLong) {
 
 // Only the same user's old leftovers of a killed save go; files that merely look like one stay.
 TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   Put(path_, kShared);
   const QStringList kept = {"Glyphmint.ini.backup", "Glyphmint.ini.new-abcdefg", "Glyphmint.ini.new-abcdefghi",
                             "Other.ini.new-abcdefgh"};
@@ -539,6 +545,7 @@ TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
 
 // Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
 TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   Put(path_, kShared);
   // A second name for the old file: a write in place would change what it shows.
   const QString oldLink = dir_.filePath("old.ini");
@@ -661,7 +668,7 @@ TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
   EXPECT_EQ(files.Count(Call::kOpen), 2);
   files.Fail(Call::kOpen, 3, EWOULDBLOCK);
   EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), 0);
-  EXPECT_EQ(files.Count(Call::kOpen), 5) << "the refused open, then the file's and the new file's";
+  EXPECT_GE(files.Count(Call::kOpen), 4) << "the refused open, then the file's";
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
   EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
 }

@@ -63,8 +63,17 @@ QString ReadBack(const QByteArray& stored) {
   return value;
 }
 
+// Whether two names may lead to the same section or key: the same bytes, the case of ASCII
+// letters aside.
 bool SameName(const QString& a, const QString& b) {
-  return QString::fromLocal8Bit(Stored(a)).compare(QString::fromLocal8Bit(Stored(b)), Qt::CaseInsensitive) == 0;
+  const QByteArray x = Stored(a);
+  const QByteArray y = Stored(b);
+  if (x.size() != y.size()) return false;
+  for (qsizetype i = 0; i < x.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(x[i]) != lower(y[i])) return false;
+  }
+  return true;
 }
 
 QByteArray Contents(const QString& path) {

@@ -129,12 +129,6 @@ PrivateFolder PrivateFolder::InCache(bool make) {
   return {};
 }
 
-PrivateFolder PrivateFolder::ForFile(const QString& name) {
-  PrivateFolder runtime = Open(RuntimeFolder());
-  if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(name)) return runtime;
-  return InCacheForFile(name);
-}
-
 PrivateFolder PrivateFolder::InCacheForFile(const QString& name) {
   PrivateFolder cache = InCache(true);
   return cache.RemoveUnlessRegularFile(name) ? std::move(cache) : PrivateFolder();

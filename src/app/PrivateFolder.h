@@ -28,11 +28,8 @@ class PrivateFolder {
   // used only when no other will do. With make, the first name the user can make is made.
   static PrivateFolder InCache(bool make);
 
-  // The folder for the regular file name: the runtime folder (RuntimeFolder()) when it is one of
-  // this kind, else InCache(true). A folder where something else stands at name and cannot be
-  // removed (see RemoveUnlessRegularFile) is passed over.
-  static PrivateFolder ForFile(const QString& name);
-  // InCache(true) for the regular file name, passed over as ForFile passes folders over.
+  // InCache(true) for the regular file name; none where something else stands at name and
+  // cannot be removed (see RemoveUnlessRegularFile).
   static PrivateFolder InCacheForFile(const QString& name);
 
   bool IsValid() const { return fd_ >= 0; }

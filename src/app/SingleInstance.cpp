@@ -42,9 +42,11 @@ constexpr int kConnectTimeoutMs = 1000;
 // How long a later start waits for the answer; the request is delivered either way (the window may still be loading).
 constexpr int kAnswerTimeoutMs = 2000;
 
-QString BaseName() { return QLatin1String(kAppTitle) + u'-' + QString::number(::geteuid()); }
-QString LockName() { return BaseName() + QStringLiteral(".lock"); }
-QString SocketName() { return BaseName() + QStringLiteral(".socket"); }
+// The application title and the user id, then the display's name (a "/" of a path made "_").
+QString BaseName(QString display) {
+  const QString user = QLatin1String(kAppTitle) + u'-' + QString::number(::geteuid());
+  return display.isEmpty() ? user : user + u'-' + display.replace(u'/', u'_');
+}
 
 // The socket address of a path; false when the path does not fit one.
 bool AddressOf(const QString& path, sockaddr_un& address) {
@@ -138,7 +140,8 @@ class InstanceGuard::Client final : public QObject {
 
 // A folder where the instance keeps a lock and a socket, and what it made there.
 struct InstanceGuard::Place {
-  explicit Place(PrivateFolder f) : folder(std::move(f)) {}
+  Place(PrivateFolder f, QString base)
+      : folder(std::move(f)), lockName(base + QStringLiteral(".lock")), socketName(base + QStringLiteral(".socket")) {}
 
   QByteArray Reached(const QString& name) const { return QFile::encodeName(folder.ReachedPathOf(name)); }
   // Whether name still leads to the file id.
@@ -147,7 +150,7 @@ struct InstanceGuard::Place {
   enum class Lock { kTaken, kHeld, kImpossible };
   // Opens the lock file (made with flags O_CREAT, or O_CREAT | O_EXCL to make only a new one) and locks it.
   Lock TakeLock(int flags) {
-    const QByteArray path = Reached(LockName());
+    const QByteArray path = Reached(lockName);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0600);
     if (fd < 0) return errno == EEXIST ? Lock::kHeld : Lock::kImpossible;
     struct stat info {};
@@ -174,7 +177,7 @@ struct InstanceGuard::Place {
   // Removes the lock file while it is this process's own and the lock is still held, then gives the lock up.
   void ReleaseLock() {
     if (lockFd < 0) return;
-    if (Leads(LockName(), lockId)) ::unlink(Reached(LockName()).constData());
+    if (Leads(lockName, lockId)) ::unlink(Reached(lockName).constData());
     ::close(lockFd);
     lockFd = -1;
   }
@@ -188,6 +191,8 @@ struct InstanceGuard::Place {
   }
 
   PrivateFolder folder;
+  QString lockName;
+  QString socketName;
   int lockFd = -1;
   FileId lockId;
   int serverFd = -1;
@@ -195,14 +200,17 @@ struct InstanceGuard::Place {
   QSocketNotifier* notifier = nullptr;
 };
 
-InstanceGuard::InstanceGuard(ActivationIds ids, QObject* parent) : QObject(parent), ids_(std::move(ids)) {
+InstanceGuard::InstanceGuard(ActivationIds ids, const QString& display, QObject* parent)
+    : QObject(parent), ids_(std::move(ids)) {
+  const QString base = BaseName(display);
+  const QString lock = base + QStringLiteral(".lock");
   PrivateFolder runtime = PrivateFolder::Open(RuntimeFolder());
   const QString runtimePath = runtime.Path();
-  if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(LockName())) {
-    places_.push_back(std::make_unique<Place>(std::move(runtime)));
+  if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(lock)) {
+    places_.push_back(std::make_unique<Place>(std::move(runtime), base));
   }
-  PrivateFolder cache = PrivateFolder::InCacheForFile(LockName());
-  if (cache.IsValid() && cache.Path() != runtimePath) places_.push_back(std::make_unique<Place>(std::move(cache)));
+  PrivateFolder cache = PrivateFolder::InCacheForFile(lock);
+  if (cache.IsValid() && cache.Path() != runtimePath) places_.push_back(std::make_unique<Place>(std::move(cache), base));
 }
 
 InstanceGuard::~InstanceGuard() {
@@ -212,14 +220,14 @@ InstanceGuard::~InstanceGuard() {
 
 QString InstanceGuard::LockPath() const {
   for (const auto& place : places_) {
-    if (place->lockFd >= 0) return place->folder.PathOf(LockName());
+    if (place->lockFd >= 0) return place->folder.PathOf(place->lockName);
   }
-  return places_.empty() ? QString() : places_.front()->folder.PathOf(LockName());
+  return places_.empty() ? QString() : places_.front()->folder.PathOf(places_.front()->lockName);
 }
 
 QString InstanceGuard::ServerPath() const {
   for (const auto& place : places_) {
-    if (place->serverFd >= 0) return place->folder.PathOf(SocketName());
+    if (place->serverFd >= 0) return place->folder.PathOf(place->socketName);
   }
   return {};
 }
@@ -228,8 +236,8 @@ void InstanceGuard::RemoveOwnFiles() {
   delete watcher_;
   watcher_ = nullptr;
   for (const auto& place : places_) {
-    if (place->serverFd >= 0 && place->Leads(SocketName(), place->socketId)) {
-      ::unlink(place->Reached(SocketName()).constData());
+    if (place->serverFd >= 0 && place->Leads(place->socketName, place->socketId)) {
+      ::unlink(place->Reached(place->socketName).constData());
     }
     place->CloseServer();
   }
@@ -271,7 +279,7 @@ bool InstanceGuard::AskRunningInstance() const {
 // answered yet. False when nobody listens there, or the request was dropped unread, so that it is worth asking again.
 bool InstanceGuard::Ask(const Place& place) const {
   sockaddr_un address;
-  if (!AddressOf(place.folder.ReachedPathOf(SocketName()), address)) return false;
+  if (!AddressOf(place.folder.ReachedPathOf(place.socketName), address)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   // A connect to a busy listener waits no longer than this.
@@ -307,7 +315,7 @@ bool InstanceGuard::LockEveryPlace() {
 
 void InstanceGuard::Listen(Place& place) {
   sockaddr_un address;
-  if (!AddressOf(place.folder.ReachedPathOf(SocketName()), address)) return;
+  if (!AddressOf(place.folder.ReachedPathOf(place.socketName), address)) return;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   RemoveDeadSocket(address);
@@ -329,13 +337,13 @@ void InstanceGuard::Listen(Place& place) {
 
 void InstanceGuard::Repair() {
   for (const auto& place : places_) {
-    if (place->lockFd >= 0 && !place->Leads(LockName(), place->lockId)) {
+    if (place->lockFd >= 0 && !place->Leads(place->lockName, place->lockId)) {
       // Made again where the name is free, so that a start at the same moment as another still meets it; the lock
       // on the old file is kept until then.
       const int old = place->lockFd;
       if (place->TakeLock(O_CREAT | O_EXCL) == Place::Lock::kTaken) ::close(old);
     }
-    if (place->serverFd >= 0 && !place->Leads(SocketName(), place->socketId)) {
+    if (place->serverFd >= 0 && !place->Leads(place->socketName, place->socketId)) {
       place->CloseServer();
       Listen(*place);
     }

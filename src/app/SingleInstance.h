@@ -40,8 +40,9 @@ class InstanceGuard : public QObject {
   static constexpr int kMaxClients = 4;
 
   // Chooses the places as the environment stands at the time of the call. ids are what this
-  // start passes on should another instance be running.
-  explicit InstanceGuard(ActivationIds ids = {}, QObject* parent = nullptr);
+  // start passes on should another instance be running; display is the name of the display the
+  // window shows on (DisplayName()), empty for none.
+  explicit InstanceGuard(ActivationIds ids = {}, const QString& display = {}, QObject* parent = nullptr);
   ~InstanceGuard() override;
 
   // True when this process is now the running instance (or no folder can be used for the

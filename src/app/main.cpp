@@ -40,10 +40,13 @@ int main(int argc, char** argv) {
   if (!glyphmint::EnoughDescriptors()) return 1;
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
+  glyphmint::SkipSilentSessionManager();
+  glyphmint::KeepSessionBusFromLaunching();
   glyphmint::SurviveSessionManagerLoss();
   glyphmint::AnswerSessionSavesOneAtATime();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
+  const QString display = glyphmint::DisplayName();
 
   int qtArgc = static_cast<int>(commandLine.qtArguments.size()) - 1;
   glyphmint::EndOnFatalMessages(true);
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
   quitOnSignals.Watch();
   // A later start hands over to the running instance and ends before any window or the
   // settings file is touched.
-  glyphmint::InstanceGuard guard(launcherIds);
+  glyphmint::InstanceGuard guard(launcherIds, display);
   if (!guard.TryBecomePrimary()) return guard.HandedOver() ? 0 : 1;
 
   // Qt's own texts (standard buttons, the file dialog) in Japanese like the rest of the

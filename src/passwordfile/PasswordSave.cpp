@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QCoreApplication>
+
 #include "core/AppInfo.h"
 #include "core/Messages.h"
 
@@ -152,7 +154,7 @@ QByteArray PasswordLine(const QString& text, const QDateTime& when, const QLocal
       .toLocal8Bit();
 }
 
-void ImmediateExit::EndNow() { std::_Exit(EXIT_FAILURE); }
+void ImmediateExit::EndNow() { QCoreApplication::exit(EXIT_FAILURE); }
 
 void cmdSave_Click(SaveHost& host) {
   cCommonDlg& dialog = host.SaveDialog();

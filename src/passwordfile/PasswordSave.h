@@ -63,20 +63,23 @@ QString TimeOfDayText(const QLocale& locale, const QTime& time);
 QByteArray PasswordLine(const QString& text, const QDateTime& when,
                         const QLocale& locale = QLocale::system());
 
-// Ends the program at once: no further code of the program runs, so the main window's close
-// steps (the unsaved-password question, writing the settings) are skipped.
+// Ends the program at once, when the user chose 中止 on a disk-error box: no further event is
+// handled and no question is asked about the password that was not saved.
 class ProgramExit {
  public:
   virtual ~ProgramExit() = default;
-  // The real one does not return; a test's may, and the save then returns at once.
+  // Returns to the save, which then returns at once.
   virtual void EndNow() = 0;
 };
 
-// Ends the process with std::_Exit(1): no atexit handlers, no destructors, no Qt shutdown;
-// the system closes the open files. The password file holds no buffered data to lose.
+// Ends the program the way every polite end goes (a signal's, the session's): every running
+// event loop ends and any later one returns at once, so no further box shows and the save
+// stops; the application's own loop returns with status 1, and the main window's unload writes
+// the settings without the close question before the instance's lock and socket go. The
+// password file holds no buffered data to lose.
 class ImmediateExit final : public ProgramExit {
  public:
-  [[noreturn]] void EndNow() override;
+  void EndNow() override;
 };
 
 // What a save needs of the main window.

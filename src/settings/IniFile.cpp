@@ -45,7 +45,11 @@ struct KeyPlace {
 // outside the section only for whether it starts a section. Plain loops over the bytes: a
 // library search costs more to set up than a usual line of a few bytes is long, and a file
 // of many short lines would pay that on each of them.
-KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
+// The section is the first one of exactly its name, or, where there is none, the first one
+// whose name differs only in the case of ASCII letters.
+enum class SectionMatch { kExact, kAsciiCase };
+
+KeyPlace FindKeyIn(QByteArrayView text, const QByteArray& section, const QByteArray& key, SectionMatch match) {
   const SameName isSection(section);
   const SameName isKey(key);
   KeyPlace place;
@@ -72,7 +76,8 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
       qsizetype close = end - 1;
       while (close > first && text[close] != ']') --close;
       const qsizetype nameEnd = close > first ? close : end;
-      if (isSection(TrimBlanks(text.sliced(first + 1, nameEnd - first - 1)))) {
+      const QByteArrayView name = TrimBlanks(text.sliced(first + 1, nameEnd - first - 1));
+      if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
         inSection = true;
         place.sectionFound = true;
         place.insertAt = next;
@@ -94,6 +99,44 @@ KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArra
     place.insertAt = next;
   }
   return place;
+}
+
+SectionSpan FindSectionIn(QByteArrayView text, const QByteArray& section, SectionMatch match) {
+  const SameName isSection(section);
+  SectionSpan span;
+  const qsizetype size = text.size();
+  qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  while (begin < size) {
+    qsizetype end = begin;
+    while (end < size && text[end] != '\n') ++end;
+    const qsizetype next = end < size ? end + 1 : end;
+    if (end > begin && text[end - 1] == '\r') --end;
+    qsizetype first = begin;
+    while (first < end && IsBlank(text[first])) ++first;
+    while (end > first && IsBlank(text[end - 1])) --end;
+    if (first < end && text[first] == '[') {
+      if (span.begin >= 0) {
+        span.end = begin;
+        return span;
+      }
+      qsizetype close = end - 1;
+      while (close > first && text[close] != ']') --close;
+      const qsizetype nameEnd = close > first ? close : end;
+      const QByteArrayView name = TrimBlanks(text.sliced(first + 1, nameEnd - first - 1));
+      if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
+        span.begin = begin;
+        span.nameAt = name.isEmpty() ? -1 : name.data() - text.data();
+      }
+    }
+    begin = next;
+  }
+  if (span.begin >= 0) span.end = size;
+  return span;
+}
+
+KeyPlace FindKey(QByteArrayView text, const QByteArray& section, const QByteArray& key) {
+  const KeyPlace exact = FindKeyIn(text, section, key, SectionMatch::kExact);
+  return exact.sectionFound ? exact : FindKeyIn(text, section, key, SectionMatch::kAsciiCase);
 }
 
 // Text ending at a line end, so that what follows starts a line of its own. A CR at the very
@@ -131,6 +174,11 @@ void SetKey(QByteArray& text, const QByteArray& section, const QByteArray& key, 
 }
 
 }  // namespace
+
+SectionSpan FindSection(QByteArrayView text, const QByteArray& name) {
+  const SectionSpan exact = FindSectionIn(text, name, SectionMatch::kExact);
+  return exact.begin >= 0 ? exact : FindSectionIn(text, name, SectionMatch::kAsciiCase);
+}
 
 QString TrimAtNull(const QString& text) {
   const qsizetype nul = text.indexOf(QChar(u'\0'));
@@ -174,7 +222,7 @@ qint16 WriteIniStrings(const QString& file, const QString& section, const IniPai
   // A key that already holds the value leaves the file untouched; a file that would pass the
   // limit is left as it is, so that it stays readable.
   if (text == locked->Bytes()) return status;
-  if (text.size() > kMaxIniFileBytes || !Rewrite(*locked, text)) return -1;
+  if (text.size() > kMaxIniFileBytes || !Rewrite(*locked, text, sectionName)) return -1;
   return status;
 }
 

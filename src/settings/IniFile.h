@@ -57,6 +57,18 @@ using IniPairs = QList<std::pair<QString, QString>>;
 qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs,
                        FileCalls& calls = RealFileCalls());
 
+// Where a section stands in a file's text: its header line from begin, the first byte of its
+// name at nameAt (-1 for an empty name), its lines up to end (the next section's header, or
+// the text's end). begin is -1 when the text has no such section. The section is the one that
+// reads and writes use: the first of exactly the name, else the first whose name differs only
+// in the case of ASCII letters.
+struct SectionSpan {
+  qsizetype begin = -1;
+  qsizetype nameAt = -1;
+  qsizetype end = -1;
+};
+SectionSpan FindSection(QByteArrayView text, const QByteArray& name);
+
 // The text before its first NUL character, or the whole text when it holds none.
 QString TrimAtNull(const QString& text);
 

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace glyphmint {
 namespace {
 
@@ -27,13 +29,6 @@ bool SameBytesButAsciiCase(QByteArrayView a, QByteArrayView b) {
   return true;
 }
 
-bool IsAscii(QByteArrayView text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 QByteArray ToNarrow(const QString& text) {
@@ -49,14 +44,7 @@ QByteArray ToNarrow(const QString& text) {
   return run == 0 ? text.toLocal8Bit() : bytes + QStringView(text).sliced(run).toLocal8Bit();
 }
 
-SameName::SameName(const QByteArray& wanted) : narrow_(wanted), wide_(Decoded(wanted)), ascii_(IsAscii(wanted)) {}
-
-bool SameName::operator()(QByteArrayView inFile) const {
-  if (ascii_ && IsAscii(inFile)) return SameBytesButAsciiCase(inFile, narrow_);
-  const std::optional<QString> text = wide_ ? Decoded(inFile) : std::nullopt;
-  if (!text) return SameBytesButAsciiCase(inFile, narrow_);
-  return text->compare(*wide_, Qt::CaseInsensitive) == 0;
-}
+bool SameName::operator()(QByteArrayView inFile) const { return SameBytesButAsciiCase(inFile, wanted_); }
 
 QString NarrowText(const QByteArray& bytes) {
   if (const std::optional<QString> text = Decoded(bytes)) return *text;

@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <optional>
 
 namespace glyphmint {
 
@@ -16,19 +15,19 @@ QByteArray ToNarrow(const QString& text);
 // mark of its own (U+DC80 to U+DCFF), so that two such names stay apart.
 QString NarrowText(const QByteArray& bytes);
 
-// Tells a name in the file that is the wanted one, without regard to letter case. Two names of
-// ASCII characters only, the usual case, are compared byte by byte; two texts of the 8-bit
-// encoding through the full Unicode comparison; a name that is no such text only by its
-// bytes, the case of ASCII letters aside.
+// Tells a name in the file that is the wanted one: the same bytes, the case of ASCII letters
+// aside, as the file format compares names. Letters beyond ASCII are compared exactly:
+// "alice" and "Alice", or "k" and the Kelvin sign, are different users on Linux, so their
+// sections must stay apart.
 class SameName {
  public:
-  explicit SameName(const QByteArray& wanted);
+  explicit SameName(const QByteArray& wanted) : wanted_(wanted) {}
   bool operator()(QByteArrayView inFile) const;
+  // The exact bytes, letter case included.
+  bool Exactly(QByteArrayView inFile) const { return inFile == wanted_; }
 
  private:
-  QByteArray narrow_;
-  std::optional<QString> wide_;
-  bool ascii_;
+  QByteArray wanted_;
 };
 
 }  // namespace glyphmint

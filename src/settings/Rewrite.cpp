@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <QRandomGenerator>
 
 #include "files/FileCalls.h"
+#include "settings/IniFile.h"
 #include "settings/LockedFile.h"
 
 namespace glyphmint {
@@ -30,41 +35,106 @@ bool WriteAllAt(FileCalls& calls, int fd, QByteArrayView bytes, off_t at) {
   return true;
 }
 
-// The text made size bytes long by a blank line at its end, which reads pass over.
-QByteArray Padded(const QByteArray& text, qsizetype size) {
-  if (text.size() >= size) return text;
+// A write that lies within one page of the file is never torn by a kill: the kernel copies a
+// write into the file page by page (or by larger, aligned pieces) and stops only between them.
+constexpr qsizetype kPage = 4096;
+
+bool OnOnePage(qsizetype from, qsizetype to) { return to <= from || from / kPage == (to - 1) / kPage; }
+
+// The text made as long as old by spaces at the end of the line where it last differs from
+// old, so that the bytes after that line keep their places; blanks at a line's end belong to
+// nothing that a read sees (the next save of the line drops them again).
+QByteArray PaddedToSize(const QByteArray& old, const QByteArray& text) {
+  qsizetype same = 0;
+  while (same < text.size() && text[text.size() - 1 - same] == old[old.size() - 1 - same]) ++same;
+  qsizetype lineEnd = text.indexOf('\n', text.size() - same);
+  if (lineEnd < 0) lineEnd = text.size();
+  if (lineEnd > 0 && text[lineEnd - 1] == '\r') --lineEnd;
+  return text.first(lineEnd) + QByteArray(old.size() - text.size(), ' ') + text.sliced(lineEnd);
+}
+
+enum class InPlace { kDone, kFailed, kNotOnOnePage };
+
+// The text made old's size by a blank line at its end, which reads pass over.
+QByteArray WithBlankLine(const QByteArray& text, qsizetype size) {
   return text + '\n' + QByteArray(size - text.size() - 1, ' ');
 }
 
-// Each step leaves a file that reads as the old content or the new one: the old content
-// first grows by a blank line to the larger size (the room then is there), the new content
-// padded by a blank line to that size goes over it in one write from the first byte that
-// differs, and the file is cut to the new size at the end.
-bool WriteInPlace(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text) {
-  const qsizetype size = qMax(old.size(), text.size());
-  const QByteArray oldPadded = Padded(old, size);
-  const QByteArray newPadded = Padded(text, size);
-  const auto putBack = [&](qsizetype from) {
-    WriteAllAt(calls, fd, QByteArrayView(oldPadded).sliced(from), from);
+// The new content written over the old in one write, where the bytes that change lie within
+// one page: a shorter content padded by a blank line at the end that is then cut off (the
+// file then holds exactly the new content), or, where that reaches past the page, by blanks
+// at the end of the changed line. A write or sync that fails puts the old bytes back.
+InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text) {
+  const bool shorter = text.size() < old.size();
+  for (const bool cut : {true, false}) {
+    if (!cut && !shorter) break;
+    const QByteArray target = !shorter ? text : cut ? WithBlankLine(text, old.size()) : PaddedToSize(old, text);
+    qsizetype first = 0;
+    while (first < old.size() && first < target.size() && target[first] == old[first]) ++first;
+    qsizetype end = target.size();  // a longer text moves everything after the first change
+    if (target.size() == old.size()) {
+      while (end > first && target[end - 1] == old[end - 1]) --end;
+    }
+    if (!OnOnePage(first, end)) continue;
+    const bool written = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first);
+    // Should the cut fail, the blank line stays.
+    if (written && shorter && cut) calls.Truncate(fd, text.size());
+    if (written && calls.Sync(fd) == 0) return InPlace::kDone;
+    WriteAllAt(calls, fd, QByteArrayView(old).sliced(first, qMin(end, old.size()) - first), first);
     calls.Truncate(fd, old.size());
+    return InPlace::kFailed;
+  }
+  return InPlace::kNotOnOnePage;
+}
+
+// A change that no one write can make whole: the user's section, as the new text has it, goes
+// to the file's end in steps that each leave the file reading as the old content or the new.
+// Appended under a name that no user has (its first byte a DEL), it is given its name by a
+// one-byte write; the old section (the first of the name, so it still counts) then loses its
+// name the same way, and is blanked out. False on failure, the file reading as before.
+bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text,
+                         const QByteArray& sectionName) {
+  const SectionSpan was = FindSection(old, sectionName);
+  const SectionSpan now = FindSection(text, sectionName);
+  if (now.begin < 0 || now.nameAt < 0 || (was.begin >= 0 && was.nameAt < 0)) return false;
+  QByteArray section = text.sliced(now.begin, now.end - now.begin);
+  if (section.endsWith('\r')) {
+    section += '\n';
+  } else if (!section.endsWith('\n')) {
+    section += "\r\n";
+  }
+  const qsizetype nameByte = now.nameAt - now.begin;
+  const char name = section[nameByte];
+  section[nameByte] = '\x7f';
+  const QByteArray lineEnd = old.isEmpty() || old.endsWith('\n') ? "" : old.endsWith('\r') ? "\n" : "\r\n";
+  const qsizetype at = old.size() + lineEnd.size();
+  if (at + section.size() > kMaxIniFileBytes) return false;
+  const auto undo = [&] {
+    calls.Truncate(fd, old.size());
+    return false;
   };
-  if (size > old.size() && !WriteAllAt(calls, fd, QByteArrayView(oldPadded).sliced(old.size()), old.size())) {
-    putBack(old.size());
-    return false;
+  if (!WriteAllAt(calls, fd, lineEnd + section, old.size()) || calls.Sync(fd) != 0) return undo();
+  if (!WriteAllAt(calls, fd, QByteArrayView(&name, 1), at + nameByte)) return undo();
+  if (was.begin >= 0) {
+    if (!WriteAllAt(calls, fd, "\x7f", was.nameAt)) return undo();
+    // No one's now: its lines, then its header, become blank lines.
+    QByteArray blank = old.sliced(was.begin, was.end - was.begin);
+    for (char& c : blank) {
+      if (c != '\r' && c != '\n') c = ' ';
+    }
+    const qsizetype newline = blank.indexOf('\n');
+    const qsizetype header = newline < 0 ? blank.size() : newline + 1;
+    WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), was.begin + header);
+    WriteAllAt(calls, fd, QByteArrayView(blank).first(header), was.begin);
   }
-  qsizetype first = 0;
-  while (first < size && oldPadded[first] == newPadded[first]) ++first;
-  if (!WriteAllAt(calls, fd, QByteArrayView(newPadded).sliced(first), first)) {
-    putBack(first);
-    return false;
-  }
-  // Should the cut fail, the blank line stays.
-  if (size > text.size()) calls.Truncate(fd, text.size());
-  if (calls.Sync(fd) != 0) {
-    putBack(first);
-    return false;
-  }
-  return true;
+  return calls.Sync(fd) == 0;
+}
+
+bool WriteInPlace(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text,
+                  const QByteArray& sectionName) {
+  const InPlace done = WriteOnOnePage(calls, fd, old, text);
+  if (done != InPlace::kNotOnOnePage) return done == InPlace::kDone;
+  return MoveSectionToTheEnd(calls, fd, old, text, sectionName);
 }
 
 enum class Outcome { kDone, kFailed, kInPlace };
@@ -157,6 +227,32 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The inode flags that chattr(1) sets (no-dump, no-atime, synchronous, ...): a new file gets
+// those of the old one. False when one of them cannot be given to it (some need privileges).
+bool CopyFlags(int from, int to) {
+  constexpr unsigned kSettable = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+                                 FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
+                                 FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+  int flags = 0;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &flags) != 0) return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
+  const unsigned wanted = static_cast<unsigned>(flags) & kSettable;
+  if (wanted == 0) return true;
+  int now = 0;
+  if (::ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return false;
+  int set = static_cast<int>((static_cast<unsigned>(now) & ~kSettable) | wanted);
+  return ::ioctl(to, FS_IOC_SETFLAGS, &set) == 0 && ::ioctl(to, FS_IOC_GETFLAGS, &now) == 0 &&
+         (static_cast<unsigned>(now) & kSettable) == wanted;
+}
+
+// Whether this process sees every extended attribute: those of the trusted namespace are
+// listed only to a process with CAP_SYS_ADMIN, and a new file would go without them.
+bool SeesEveryAttribute() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_SYS_ADMIN / 32].effective & (1u << (CAP_SYS_ADMIN % 32))) != 0;
+}
+
 void Discard(FileCalls& calls, int fd, const QByteArray& name) {
   calls.Close(fd);
   if (!name.isEmpty()) ::unlink(name.constData());
@@ -181,12 +277,12 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
     if (fd < 0) return Outcome::kInPlace;
   }
   const struct stat& old = file.Status();
-  // The new file gets the old one's permission bits, group and extended attributes, or the
-  // old one is written over.
+  // The new file gets the old one's permission bits, group, extended attributes and inode
+  // flags, or the old one is written over.
   struct stat st {};
   if (::fstat(fd, &st) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0 ||
       (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) ||
-      !CopyAttributes(file.Descriptor(), fd)) {
+      !CopyAttributes(file.Descriptor(), fd) || !CopyFlags(file.Descriptor(), fd)) {
     Discard(calls, fd, name);
     return Outcome::kInPlace;
   }
@@ -211,13 +307,17 @@ Outcome ReplaceByRename(const LockedFile& file, const QByteArray& text, bool unn
 
 }  // namespace
 
-bool Rewrite(LockedFile& file, const QByteArray& text) {
-  // A renamed file would belong to this user, as a run through sudo would make it root's.
-  Outcome outcome = file.Status().st_uid == ::geteuid() ? ReplaceByRename(file, text) : Outcome::kInPlace;
+bool Rewrite(LockedFile& file, const QByteArray& text, const QByteArray& sectionName) {
+  // A renamed file would belong to this user, as a run through sudo would make it root's; and
+  // it would go without the attributes that this user cannot see, so then the file is written
+  // over in place, under the lock. Without a lock the rename is the one safe write.
+  const bool renamed = file.Status().st_uid == ::geteuid() && (!file.Locked() || SeesEveryAttribute());
+  Outcome outcome = renamed ? ReplaceByRename(file, text) : Outcome::kInPlace;
   // Written over in place, the file would be torn by another writer at work at the same
   // moment: that is done under the lock only. Without one the old file stays.
   if (outcome == Outcome::kInPlace && file.Writable() && file.Locked()) {
-    outcome = WriteInPlace(file.Calls(), file.Descriptor(), file.Bytes(), text) ? Outcome::kDone : Outcome::kFailed;
+    outcome = WriteInPlace(file.Calls(), file.Descriptor(), file.Bytes(), text, sectionName) ? Outcome::kDone
+                                                                                             : Outcome::kFailed;
   }
   if (outcome != Outcome::kDone) return false;
   file.KeepCreatedFile();

@@ -173,9 +173,9 @@ TEST_P(StartupIds, SecondStartsIdGoesWithTheActivationAndEndsTheLaunchersNotific
   ASSERT_TRUE(root.Ok());
   const QString program = CopyProgram();
   auto first = StartOnDisplay(program, {});
-  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  ASSERT_TRUE(WaitUntilListening(runtime_.path(), display_.Name()));
   // Answered from the event loop: the window is up.
-  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n", display_.Name()), "ok\n");
   root.GatherWhatCame();
   root.startupMessages.clear();
   root.activations.clear();

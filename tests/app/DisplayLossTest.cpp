@@ -28,7 +28,7 @@ class DisplayLoss : public StartTest {
     display_ = u':' + QString::fromLatin1(server_.readLine().trimmed());
   }
   void TearDown() override {
-    if (server_.state() != QProcess::NotRunning) Stop(server_);
+    if (server_.state() != QProcess::NotRunning) TerminateServer(server_);
   }
 
   // The program started on the test's server with a password made and not saved: the end
@@ -46,7 +46,7 @@ class DisplayLoss : public StartTest {
     env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
     auto program = Start(CopyProgram(), runtime_.path(), env);
     EXPECT_EQ(WaitForLine(*program, "clicked"), "clicked cmdCreate") << "the window did not show";
-    EXPECT_TRUE(WaitUntilListening(runtime_.path()));
+    EXPECT_TRUE(WaitUntilListening(runtime_.path(), display_));
     return program;
   }
 
@@ -99,7 +99,7 @@ TEST_F(DisplayLoss, TheInstanceFilesStayUntilTheSettingsAreWritten) {
   ::close(fd);
   std::signal(SIGIO, oldSigio);
   ASSERT_TRUE(writing) << "the program did not open its settings for writing";
-  EXPECT_EQ(whileWriting, InstanceBaseName() + ".lock " + InstanceBaseName() + ".socket")
+  EXPECT_EQ(whileWriting, InstanceBaseName(display_) + ".lock " + InstanceBaseName(display_) + ".socket")
       << "the lock or socket went before the settings were written";
   ExpectEndedWithSettingsWritten(*program);
 }

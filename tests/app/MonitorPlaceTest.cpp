@@ -107,7 +107,7 @@ class MonitorPlace : public StartTest, public ::testing::WithParamInterface<std:
   }
   void TearDown() override {
     if (manager_.state() != QProcess::NotRunning) Stop(manager_);
-    if (server_.state() != QProcess::NotRunning) Stop(server_);
+    if (server_.state() != QProcess::NotRunning) TerminateServer(server_);
   }
 
   static const MonitorCase& Case() { return std::get<0>(GetParam()); }

@@ -316,6 +316,27 @@ TEST_F(StartTest, SignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
 }
 
+// 中止 on the disk-full box (its first button, which Enter presses) ends the program at once but
+// in order: the settings written as a close writes them, the lock and the socket taken away,
+// and no close question about the password that was not saved, since the user chose to end.
+TEST_F(StartTest, AbortOnTheDiskErrorBoxEndsInOrder) {
+  const QString steps = QStringLiteral("click:cmdCreate;click:cmdSave;file:/dev/full;answer:中止");
+  auto program = Start(CopyProgram(), runtime_.path(), ScriptedUser(steps));
+  QList<QByteArray> lines;
+  WaitForLine(*program, "(none)", &lines);
+  ASSERT_TRUE(WaitUntilFinished(*program)) << lines.join('\n').constData();
+  ASSERT_EQ(program->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program->exitCode(), 1);
+  QList<QByteArray> boxes;
+  for (const QByteArray& line : lines) {
+    if (line.startsWith("box ")) boxes.append(line);
+  }
+  ASSERT_EQ(boxes.size(), 1) << lines.join('\n').constData();
+  EXPECT_EQ(boxes[0].toStdString(), "box ディスク エラー|ディスクがいっぱいです。処理を続けますか ?");
+  EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+  EXPECT_EQ(test::EveryEntryOf(runtime_.path()), QStringList()) << "a lock or socket was left behind";
+}
+
 // A password file that has already reached the file-size limit refuses the append (EFBIG)
 // like any write the system refuses: the warning box for a failure outside the table, the
 // password stays unsaved (the close question comes), and the program ends as usual. The limit

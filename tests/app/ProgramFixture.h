@@ -27,8 +27,12 @@ namespace glyphmint::test {
 
 inline constexpr int kProcessTimeoutMs = 20000;
 
-// The file name of the lock and the socket of this user's running instance, without extension.
-inline QString InstanceBaseName() { return QStringLiteral("Glyphmint-%1").arg(geteuid()); }
+// The file name of the lock and the socket of this user's running instance on the X display
+// display (":N"; none for a platform without a display, such as offscreen), without extension.
+inline QString InstanceBaseName(const QString& display = {}) {
+  const QString user = QStringLiteral("Glyphmint-%1").arg(geteuid());
+  return display.isEmpty() ? user : user + u'-' + display;
+}
 
 // Every entry of a folder, sockets and hidden files included (QDir's default filter lists
 // neither: a socket left behind would go unseen).
@@ -78,10 +82,10 @@ inline int ConnectTo(const QString& folder, const QString& name) {
 // Sends request to the running instance whose socket is in folder and returns its answer
 // (empty when it closed the connection without one). The socket's name appears when it is
 // bound, a moment before it listens, so a refused connection is tried again for a while.
-inline QByteArray Ask(const QString& folder, const QByteArray& request) {
+inline QByteArray Ask(const QString& folder, const QByteArray& request, const QString& display = {}) {
   int fd = -1;
   QDeadlineTimer deadline(5000);
-  while ((fd = ConnectTo(folder, InstanceBaseName() + QStringLiteral(".socket"))) < 0 && !deadline.hasExpired()) {
+  while ((fd = ConnectTo(folder, InstanceBaseName(display) + QStringLiteral(".socket"))) < 0 && !deadline.hasExpired()) {
     QThread::msleep(10);
   }
   if (fd < 0) return "(not connected)";
@@ -180,9 +184,9 @@ class StartTest : public ::testing::Test {
   }
 
   // Waits until the instance of process listens in folder.
-  static bool WaitUntilListening(const QString& folder) {
+  static bool WaitUntilListening(const QString& folder, const QString& display = {}) {
     return QTest::qWaitFor(
-        [&] { return QFile::exists(folder + u'/' + InstanceBaseName() + QStringLiteral(".socket")); },
+        [&] { return QFile::exists(folder + u'/' + InstanceBaseName(display) + QStringLiteral(".socket")); },
         kProcessTimeoutMs);
   }
 
@@ -215,6 +219,13 @@ class StartTest : public ::testing::Test {
   static void Stop(QProcess& process) {
     process.kill();
     process.waitForFinished();
+  }
+
+  // An X server ends on SIGTERM and removes its socket and lock file; killed, it would leave
+  // them in /tmp.
+  static void TerminateServer(QProcess& server) {
+    server.terminate();
+    if (!server.waitForFinished(5000)) Stop(server);
   }
 
   QTemporaryDir runtime_;

@@ -260,6 +260,34 @@ TEST_F(StartTest, StartsAtTheSameMomentLeaveOneInstancePerUser) {
 }
 
 
+// Starts at the same moment from a terminal with the runtime folder's variable and from one
+// without it share the cache folder, and so one instance.
+TEST_F(StartTest, StartsAtTheSameMomentWithAndWithoutRuntimeFolderLeaveOneInstance) {
+  const QString program = CopyProgram();
+  QProcessEnvironment withoutRuntime;
+  withoutRuntime.insert("XDG_RUNTIME_DIR", "");  // removed
+  std::vector<std::unique_ptr<QProcess>> starts;
+  for (int i = 0; i < 4; ++i) {
+    starts.push_back(Start(program, runtime_.path()));
+    starts.push_back(Start(program, QString(), withoutRuntime));
+  }
+  const auto running = [&] {
+    int n = 0;
+    for (const auto& p : starts) n += p->state() != QProcess::NotRunning;
+    return n;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return running() <= 1; }, kProcessTimeoutMs));
+  EXPECT_EQ(running(), 1);
+  for (const auto& p : starts) {
+    if (p->state() == QProcess::NotRunning) {
+      EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p->exitCode(), 0);
+    } else {
+      Stop(*p);
+    }
+  }
+}
+
 // The request of every start of this version, and the plain one of earlier versions, bring the
 // window forward and are answered.
 TEST_F(StartTest, RequestsWithAndWithoutActivationIdsBringTheWindowForward) {
@@ -666,24 +694,31 @@ TEST_F(StartTest, RuntimeFolderWithoutRoomForTheLockStillMakesOneWindow) {
 
 // What a folder cleaner, a terminal opened another way or a filling disk does between a first
 // start and a second: the second still hands over to the one instance, which keeps its one window
-// and its files, and at its end removes its own files and no others.
+// and its files, and at its end removes its own files and no others. A second start on another
+// display is that display's instance, with a window of its own.
 struct ChangeSetUp {
   uid_t user = ::geteuid();  // both programs run as this user
   QString runtime;           // XDG_RUNTIME_DIR of the first start
   QString secondRuntime;     // of the second; empty for none
   QString cacheFolder;       // the instance's private folder in the cache folder
   QStringList strangers;     // files that somebody else put at the instance's names, which must stay
+  QString display;           // the first start's X display; none for the offscreen platform
 
-  QString Name(const char* extension) const { return QStringLiteral("Glyphmint-%1.%2").arg(user).arg(extension); }
-  QString Lock(const QString& folder) const { return folder + u'/' + Name("lock"); }
-  QString Socket(const QString& folder) const { return folder + u'/' + Name("socket"); }
+  QString Name(const char* extension, const QString& on) const {
+    const QString base = QStringLiteral("Glyphmint-%1").arg(user);
+    return (on.isEmpty() ? base : base + u'-' + on) + u'.' + QLatin1String(extension);
+  }
+  QString Lock(const QString& folder) const { return folder + u'/' + Name("lock", display); }
+  QString Socket(const QString& folder, const QString& on) const { return folder + u'/' + Name("socket", on); }
+  QString Socket(const QString& folder) const { return Socket(folder, display); }
 };
 
 struct ChangeCase {
   const char* name;
-  bool asOtherUser;                // runs the programs as another user, which needs root to set up
-  void (*before)(ChangeSetUp& s);  // before the first start
+  bool asOtherUser;                 // runs the programs as another user, which needs root to set up
+  void (*before)(ChangeSetUp& s);   // before the first start
   void (*between)(ChangeSetUp& s);  // once the instance listens
+  bool twoDisplays = false;         // each start on an X server of its own
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
@@ -696,6 +731,29 @@ void PutStranger(ChangeSetUp& s, const QString& path) {
   file.write("somebody else's\n");
   s.strangers << path;
 }
+
+// An X server of the test's own, on a display number the server picks and tells.
+class XServer {
+ public:
+  XServer() {
+    server_.setStandardErrorFile(QProcess::nullDevice());
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (server_.waitForStarted() && QTest::qWaitFor([&] { return server_.canReadLine(); }, kProcessTimeoutMs)) {
+      display_ = u':' + QString::fromLatin1(server_.readLine().trimmed());
+    }
+  }
+  ~XServer() {
+    server_.kill();
+    server_.waitForFinished();
+  }
+  QString Display() const { return display_; }
+
+ private:
+  QProcess server_;
+  QString display_;
+};
 
 class GuardUnderChange : public StartTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -720,28 +778,59 @@ TEST_P(GuardUnderChange, SecondStartHandsOverAndNoInstanceRemovesAnothersFiles) 
       }
     };
   }
+  QProcessEnvironment firstEnv = ScriptedUser(QStringLiteral("wait"));
+  QProcessEnvironment secondEnv = firstEnv;
+  std::unique_ptr<XServer> servers[2];
+  QString secondDisplay;
+  if (c.twoDisplays) {
+    for (auto& server : servers) {
+      server = std::make_unique<XServer>();
+      ASSERT_FALSE(server->Display().isEmpty()) << "Xvfb did not start";
+    }
+    s.display = servers[0]->Display();
+    secondDisplay = servers[1]->Display();
+    for (auto* env : {&firstEnv, &secondEnv}) {
+      env->insert("QT_QPA_PLATFORM", "xcb");
+      env->insert("SESSION_MANAGER", "");
+      env->insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+      // libxkbcommon-x11 reads past its strings where the sanitizer's strict checks look (see tests/ui).
+      env->insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":strict_string_checks=0"));
+    }
+    firstEnv.insert("DISPLAY", s.display);
+    secondEnv.insert("DISPLAY", secondDisplay);
+  }
   if (c.before != nullptr) c.before(s);
-  const QProcessEnvironment user = ScriptedUser(QStringLiteral("wait"));
 
-  auto first = Start(program, s.runtime, user, {}, asUser);
+  auto first = Start(program, s.runtime, firstEnv, {}, asUser);
   ASSERT_TRUE(WaitForLine(*first, "started").startsWith("started")) << "the first start shows no window";
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return QFile::exists(s.Socket(s.runtime)) || QFile::exists(s.Socket(s.cacheFolder)); }, kProcessTimeoutMs))
-      << "the instance does not listen";
-  c.between(s);
+      << "the instance does not listen as " << s.Socket(s.runtime).toStdString() << ": "
+      << (test::EveryEntryOf(s.runtime) + test::EveryEntryOf(s.cacheFolder)).join(u' ').toStdString();
+  if (c.between != nullptr) c.between(s);
 
-  QProcessEnvironment secondEnv = user;
   secondEnv.insert("XDG_RUNTIME_DIR", s.secondRuntime);  // an empty value is removed
   QElapsedTimer clock;
   clock.start();
   auto second = Start(program, s.secondRuntime, secondEnv, {}, asUser);
-  ASSERT_TRUE(WaitUntilFinished(*second)) << "a second window runs";
-  const qint64 secondMs = clock.elapsed();
-  RecordProperty("second_start_ms", static_cast<int>(secondMs));
-  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over, after " << secondMs << " ms";
-  EXPECT_FALSE(second->readAllStandardOutput().contains("started")) << "the second start showed a window";
-  EXPECT_EQ(first->state(), QProcess::Running);
+  if (c.twoDisplays) {
+    // The second display's own instance: its window, its files beside the first one's.
+    EXPECT_TRUE(WaitForLine(*second, "started").startsWith("started")) << "no window on the second display";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(s.Socket(s.runtime, secondDisplay)); }, kProcessTimeoutMs));
+    EXPECT_EQ(test::Ask(s.runtime, "raise\n", secondDisplay), "ok\n");
+    EXPECT_EQ(first->state(), QProcess::Running);
+    for (const QString& folder : {s.runtime, s.cacheFolder}) {
+      s.strangers << s.Socket(folder, secondDisplay) << folder + u'/' + s.Name("lock", secondDisplay);
+    }
+  } else {
+    ASSERT_TRUE(WaitUntilFinished(*second)) << "a second window runs";
+    const qint64 secondMs = clock.elapsed();
+    RecordProperty("second_start_ms", static_cast<int>(secondMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << "the second start could not hand over, after " << secondMs << " ms";
+    EXPECT_FALSE(second->readAllStandardOutput().contains("started")) << "the second start showed a window";
+    EXPECT_EQ(first->state(), QProcess::Running);
+  }
 
   // The instance's polite end (a logout's SIGTERM).
   first->terminate();
@@ -753,6 +842,7 @@ TEST_P(GuardUnderChange, SecondStartHandsOverAndNoInstanceRemovesAnothersFiles) 
       EXPECT_TRUE(s.strangers.contains(folder + u'/' + entry)) << entry.toStdString() << " left behind in " << folder.toStdString();
     }
   }
+  if (second->state() != QProcess::NotRunning) Stop(*second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -782,7 +872,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ChangeSetUp& s) {
                      EXPECT_EQ(test::EveryEntryOf(s.runtime), QStringList());
                      ASSERT_EQ(::chmod(QFile::encodeName(s.runtime).constData(), 0700), 0);
-                   }}),
+                   }},
+        // A second seat or a virtual desktop: another X server of the same user.
+        ChangeCase{"TwoDisplays", false, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
 
 

@@ -68,42 +68,51 @@ TestSessionManager::TestSessionManager() {
 
 TestSessionManager::~TestSessionManager() {
   Drop();
+  while (!connections_.empty()) Close(connections_.front().first);
   for (QSocketNotifier* n : listenNotifiers_) delete n;
   if (listeners_ != nullptr) IceFreeListenObjs(listenerCount_, reinterpret_cast<IceListenObj*>(listeners_));
 }
 
+// Every connection is taken and heard (a start may probe the manager and close again before it
+// connects for real); the first that registers is the client.
 void TestSessionManager::Accept(void* listener) {
   IceAcceptStatus status = IceAcceptFailure;
   IceConn conn = IceAcceptConnection(static_cast<IceListenObj>(listener), &status);
-  if (conn == nullptr || status != IceAcceptSuccess || ice_ != nullptr) {
+  if (conn == nullptr || status != IceAcceptSuccess) {
     if (conn != nullptr) IceCloseConnection(conn);
     return;
   }
-  ice_ = conn;
-  clientNotifier_ = new QSocketNotifier(IceConnectionNumber(conn), QSocketNotifier::Read, this);
-  connect(clientNotifier_, &QSocketNotifier::activated, this, &TestSessionManager::Process);
+  auto* notifier = new QSocketNotifier(IceConnectionNumber(conn), QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this, conn] { Process(conn); });
+  connections_.push_back({conn, notifier});
 }
 
-void TestSessionManager::Process() {
-  if (ice_ == nullptr) return;
-  if (IceProcessMessages(Ice(ice_), nullptr, nullptr) == IceProcessMessagesIOError) {
+void TestSessionManager::Process(void* conn) {
+  if (IceProcessMessages(Ice(conn), nullptr, nullptr) != IceProcessMessagesIOError) return;
+  if (conn == ice_) {
     connectionClosed = true;
     Drop();
+  } else {
+    Close(conn);
   }
+}
+
+void TestSessionManager::Close(void* conn) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->first != conn) continue;
+    it->second->setEnabled(false);
+    it->second->deleteLater();
+    connections_.erase(it);
+    break;
+  }
+  IceSetShutdownNegotiation(Ice(conn), False);
+  IceCloseConnection(Ice(conn));
 }
 
 void TestSessionManager::Drop() {
-  if (clientNotifier_ != nullptr) {
-    clientNotifier_->setEnabled(false);
-    clientNotifier_->deleteLater();
-    clientNotifier_ = nullptr;
-  }
   if (client_ != nullptr) SmsCleanUp(Sms(client_));
   client_ = nullptr;
-  if (ice_ != nullptr) {
-    IceSetShutdownNegotiation(Ice(ice_), False);
-    IceCloseConnection(Ice(ice_));
-  }
+  if (ice_ != nullptr) Close(ice_);
   ice_ = nullptr;
 }
 
@@ -140,6 +149,7 @@ Status TestSessionManager::Callbacks::NewClient(SmsConn conn, SmPointer self, un
     return 0;
   }
   sm->client_ = conn;
+  sm->ice_ = SmsGetIceConnection(conn);
   *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
           SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
           SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |

@@ -7,6 +7,7 @@
 // checkpoint it reports the save complete. It records what the client sent.
 #include <QObject>
 #include <QString>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -48,15 +49,16 @@ class TestSessionManager final : public QObject {
  private:
   struct Callbacks;
   void Accept(void* listener);
-  void Process();
+  void Process(void* conn);
+  void Close(void* conn);
   void Drop();
 
   void** listeners_ = nullptr;  // IceListenObj
   int listenerCount_ = 0;
   std::vector<QSocketNotifier*> listenNotifiers_;
-  void* ice_ = nullptr;     // IceConn
+  std::vector<std::pair<void*, QSocketNotifier*>> connections_;  // every open IceConn, heard
+  void* ice_ = nullptr;     // the client's IceConn
   void* client_ = nullptr;  // SmsConn
-  QSocketNotifier* clientNotifier_ = nullptr;
   bool shutdown_ = false;
   bool cancelled_ = false;
   QString address_;

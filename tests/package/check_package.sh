@@ -83,7 +83,11 @@ build_twice() {
 check_lintian() {
   local changes=("$1"/one/glyphmint_*_"$arch".changes) dsc=("$1"/one/glyphmint_*.dsc)
   [ -f "${changes[0]}" ] && [ -f "${dsc[0]}" ] || fail "no .changes or .dsc in $1/one"
-  lintian --fail-on error,warning --info --display-info "${dsc[0]}" "${changes[0]}"
+  # Lintian leaves its caches of the programs' ELF data (mldbm-elf-*) in TMPDIR.
+  local scratch
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' RETURN
+  TMPDIR=$scratch lintian --fail-on error,warning --info --display-info "${dsc[0]}" "${changes[0]}"
 }
 
 # hardening-check's every line but control-flow integrity, which no program on Debian 12 can

@@ -20,9 +20,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ScriptedSaveDialog.h"
 #include "passwordfile/OwnLine.h"
@@ -147,15 +149,23 @@ TEST(PasswordLine, JoinsTextDateAndTimeWithTabsAndEndsInCrLf) {
   }
 }
 
-TEST(ImmediateExit, EndsTheProcessWithoutItsExitHandlers) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::atexit([] { std::fputs("exit handler ran", stderr); });
-        ImmediateExit().EndNow();
-      },
-      ::testing::ExitedWithCode(EXIT_FAILURE),
-      ::testing::Not(::testing::HasSubstr("exit handler")));
+// The end goes the application's way out: its loop returns with status 1, through the
+// application's end (where the window unloads), and a loop started after it returns at once.
+TEST(ImmediateExit, EndsTheApplicationsLoopsWithStatusOne) {
+  bool aboutToQuit = false;
+  const QMetaObject::Connection seen =
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { aboutToQuit = true; });
+  int nested = 0;
+  QTimer::singleShot(0, [&] {
+    ImmediateExit().EndNow();
+    QEventLoop later;
+    QTimer::singleShot(2000, &later, [&] { later.exit(7); });
+    nested = later.exec();
+  });
+  EXPECT_EQ(QCoreApplication::exec(), EXIT_FAILURE);
+  QObject::disconnect(seen);
+  EXPECT_TRUE(aboutToQuit);
+  EXPECT_EQ(nested, -1) << "a loop after the end ran";
 }
 
 // Answers from a script and runs a hook before each box, so a test can change the world

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/LockedFile.h"
+#include "support/Capabilities.h"
 #include "support/FileSizeLimit.h"
 
 namespace glyphmint {
@@ -86,6 +87,14 @@ TEST_F(IniFileTest, ReadsFilesAsWrittenAndAsEditedByHand) {
       {"a key name in capitals", "[user]\r\nWINDOW=Normal\r\n", "user", "Window", "Normal"},
       {"a section name in capitals", "[USER]\r\nTop=5\r\n", "user", "Top", "5"},
       {"blanks inside the brackets", "[ user ]\r\nTop=5\r\n", "user", "Top", "5"},
+      // Login names differ by letter case on Linux: a section of exactly the name wins.
+      {"the section of exactly the name wins over one in capitals", "[USER]\r\nTop=1\r\n[user]\r\nTop=2\r\n",
+       "user", "Top", "2"},
+      {"the section of exactly the name wins over one in small letters", "[alice]\r\nTop=1\r\n[Alice]\r\nTop=2\r\n",
+       "Alice", "Top", "2"},
+      {"letters beyond ASCII are compared exactly", "[\xC3\x84rger]\r\nTop=1\r\n", "\xC3\xA4rger", "Top", ""},
+      {"the Kelvin sign is no k", "[k]\r\nTop=1\r\n", "\xE2\x84\xAA", "Top", ""},
+      {"k is no Kelvin sign", "[\xE2\x84\xAA]\r\nTop=1\r\n", "k", "Top", ""},
       {"a lone quotation mark", "[user]\r\nMark=\"\r\n", "user", "Mark", "\""},
       {"quotation marks are kept", "[user]\r\nMark=\"#%\"\r\n", "user", "Mark", "\"#%\""},
       {"a value over 254 bytes", "[user]\r\nMark=" + std::string(300, 'a') + "\r\n", "user", "Mark",
@@ -151,6 +160,10 @@ TEST_F(IniFileTest, WritesReplaceInPlaceAndKeepEverythingElse) {
        "[other]\r\nX=1\r\n[user]\r\nLeft=2\r\n"},
       {"a replaced last line without line end", "[user]\r\nTop=1", "user", "Top", "2", "[user]\r\nTop=2\r\n"},
       {"LF lines stay as they are", "[user]\nTop=1\nLeft=2\n", "user", "Top", "5", "[user]\nTop=5\r\nLeft=2\n"},
+      {"the section of exactly the name wins over one in capitals", "[USER]\r\nTop=1\r\n[user]\r\nTop=2\r\n", "user",
+       "Top", "9", "[USER]\r\nTop=1\r\n[user]\r\nTop=9\r\n"},
+      {"the Kelvin sign's section is not k's", "[k]\r\nTop=1\r\n", "\xE2\x84\xAA", "Top", "5",
+       "[k]\r\nTop=1\r\n[\xE2\x84\xAA]\r\nTop=5\r\n"},
       {"only the first of a key or section twice", "[user]\r\nTop=1\r\nTop=2\r\n[user]\r\nTop=3\r\n", "user", "Top",
        "9", "[user]\r\nTop=9\r\nTop=2\r\n[user]\r\nTop=3\r\n"},
       {"a value is written without blanks", "[user]\r\nLength=8\r\n", "user", "Length", "  7\t ",
@@ -223,6 +236,7 @@ TEST_F(IniFileTest, AFullDiskLeavesTheOldFileAsItWas) {
 }
 
 TEST_F(IniFileTest, TheNewFileTakesTheOldOnesPlaceWithItsPermissions) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   Put(kExample);
   const QByteArray name = path_.toLocal8Bit();
   ASSERT_EQ(chmod(name.constData(), 0640), 0);

@@ -2,7 +2,9 @@
 // the same file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "settings/LockedFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniNames.h"
+#include "support/Capabilities.h"
 #include "support/FakeFiles.h"
 #include "support/FileSizeLimit.h"
 
@@ -245,6 +249,75 @@ TEST_F(IniWriterTest, TheFileKeepsItsAttributes) {
   }
 }
 
+// The file's inode flags (chattr), whose bits the owner may read, stay with a save; and so does an
+// attribute that the saving user cannot see (the trusted namespace, set by root): such a user's
+// save writes the file in place instead of renaming a new one over it.
+TEST_F(IniWriterTest, FlagsAndAttributesHiddenFromTheWriterStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "sets a trusted attribute and runs the writer as another user: needs root";
+  // The writer runs as the file's owner, in a folder of that user's.
+  ASSERT_EQ(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+  const QString helper = dir_.filePath("ini_write_helper");
+  ASSERT_TRUE(QFile::copy(INI_WRITE_HELPER, helper));
+  const struct {
+    const char* what;
+    bool flag;  // else the attribute
+    std::optional<uid_t> owner;  // who owns the file and the folder and saves (nothing: root)
+  } cases[] = {
+      {"no-dump, saved by root", true, std::nullopt},
+      {"no-dump, saved by its owner", true, kNobody},
+      {"a trusted attribute, saved by root", false, std::nullopt},
+      {"a trusted attribute, saved by its owner, who cannot see it", false, kNobody},
+  };
+  const QByteArray name = QFile::encodeName(path_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(path_);
+    Put(path_, kShared);
+    const uid_t owner = c.owner.value_or(0);
+    ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), owner, owner), 0);
+    ASSERT_EQ(chown(name.constData(), owner, owner), 0);
+    if (c.flag) {
+      const int fd = open(name.constData(), O_RDONLY);
+      int flags = 0;
+      const bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                       (flags |= FS_NODUMP_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+      close(fd);
+      if (!set) {
+        SUCCEED() << "this file system keeps no such flag";
+        continue;
+      }
+    } else if (setxattr(name.constData(), "trusted.origin", "root's", 6, 0) != 0) {
+      ASSERT_EQ(errno, ENOTSUP) << "the file system refused the attribute";
+      continue;  // this file system keeps no such attributes
+    }
+    if (c.owner) {
+      const QString command = QStringLiteral("setpriv --reuid=%1 --regid=%1 --clear-groups %2 %3 user Length 12")
+                                  .arg(*c.owner)
+                                  .arg(helper, path_);
+      ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
+    } else {
+      ASSERT_EQ(WriteIniString(path_, "user", "Length", "12"), 0);
+    }
+    EXPECT_EQ(ReadIniString(path_, "user", "Length"), "12");
+    EXPECT_EQ(ReadIniString(path_, "nobody", "Length"), "9");
+    if (c.flag) {
+      const int fd = open(name.constData(), O_RDONLY);
+      int flags = 0;
+      EXPECT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+      EXPECT_TRUE(flags & FS_NODUMP_FL);
+      flags &= ~FS_NODUMP_FL;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      close(fd);
+    } else {
+      EXPECT_EQ(Attribute(path_, "trusted.origin"), "root's");
+    }
+    QStringList entries = Entries();
+    entries.removeAll("ini_write_helper");
+    EXPECT_EQ(entries, QStringList{"Glyphmint.ini"});
+  }
+  ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), 0, 0), 0);
+}
+
 TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {
   if (geteuid() != 0) GTEST_SKIP() << "gives a link to another user: needs root";
   Put(dir_.filePath("target.ini"), kShared);
@@ -254,47 +327,92 @@ TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {
   EXPECT_EQ(ReadIniString(path_, "user", "Top"), "");
 }
 
-// Stopped between any two calls of a write in place (as a kill would stop it), the file reads
-// as the old content or the new one.
+// The names of the sections and keys that a text holds, as (section, key) pairs.
+std::vector<std::pair<std::string, std::string>> NamesIn(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::string section;
+  for (const std::string& line : ReadLines(text)) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (line[first] == '[') {
+      const std::size_t close = line.rfind(']');
+      section = line.substr(first + 1, (close == std::string::npos || close < first ? line.size() : close) - first - 1);
+    } else if (const std::size_t eq = line.find('='); eq != std::string::npos) {
+      names.emplace_back(section, line.substr(first, eq - first));
+    }
+  }
+  return names;
+}
+
+// What reads give for each of the names.
+std::vector<QString> Readings(const std::string& text, const std::vector<std::pair<std::string, std::string>>& names) {
+  std::vector<QString> values;
+  for (const auto& [section, key] : names) {
+    values.push_back(IniValue(Bytes(text), QString::fromStdString(section).trimmed(), QString::fromStdString(key).trimmed()));
+  }
+  return values;
+}
+
+// Stopped between any two calls of a write in place (as a kill would stop it, the kernel
+// having copied a write page by page), the file reads as the old content or the new one, and
+// every other user's section keeps its bytes.
 TEST_F(IniWriterTest, AWriteInPlaceStoppedAnywhereLeavesTheOldOrTheNewContent) {
   const std::string big = kShared + std::string(6000, ';') + "\r\n[last]\r\nX=1\r\n";
+  // About 1 MiB, the user's section across a 64 KiB boundary.
+  const std::string head = "[nobody]\r\nWindow=Normal\r\n;" + std::string(65536 - 29, '-') + "\r\n";
+  const std::string users = "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n";
+  const std::string tail = "[other]\r\nWindow=Maximized\r\n;" + std::string(1000000 - 65536, '=') + "\r\nMark=!\r\n";
+  const std::string huge = head + users + tail;
   const struct {
     const char* what;
     std::string before;
     IniPairs pairs;
+    std::vector<std::string> othersBlocks;  // other users' sections, which keep every byte
+    QString section = "user";
   } cases[] = {
-      {"shorter content", kShared, {{"Mark", ""}, {"Left", "9"}}},
-      {"longer content", kShared, {{"Mark", "#%&-=_!~"}, {"Upper", "On"}}},
-      {"content of the same size", kShared, {{"Top", "700"}}},
-      {"a new section, the old file without a line end", "[other]\r\nX=1", {{"Top", "5"}}},
-      {"a new key, the old file ending in a CR", "[user]\r\nUpper=On\r", {{"Top", "5"}}},
-      {"a file of several pages, shorter", big, {{"Window", "Maximized"}}},
+      {"shorter content", kShared, {{"Mark", ""}, {"Left", "9"}}, {}},
+      {"longer content", kShared, {{"Mark", "#%&-=_!~"}, {"Upper", "On"}}, {}},
+      {"content of the same size", kShared, {{"Top", "700"}}, {}},
+      {"a new section, the old file without a line end", "[other]\r\nX=1", {{"Top", "5"}}, {}},
+      {"a new key, the old file ending in a CR", "[user]\r\nUpper=On\r", {{"Top", "5"}}, {}},
+      {"a file of several pages, longer", big, {{"Window", "Maximized"}}, {"[last]\r\nX=1\r\n"}},
+      {"a file of several pages, shorter", big, {{"Window", "Min"}}, {"[last]\r\nX=1\r\n"}},
+      {"1 MiB, longer across a 64 KiB boundary", huge, {{"Length", "12"}, {"Mark", "!#%&"}}, {head, tail}},
+      {"1 MiB, shorter across a 64 KiB boundary", huge, {{"Top", "6"}, {"Length", ""}}, {head, tail}},
+      {"1 MiB, the same size across a 64 KiB boundary", huge, {{"Top", "700"}, {"Length", "9"}}, {head, tail}},
+      {"1 MiB, a new section at the end", huge, {{"Top", "5"}, {"Mark", "!"}}, {head, users, tail}, "new"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put(path_, c.before);
     GiveAway();
     if (IsSkipped()) return;
-    const std::vector<std::string> oldLines = ReadLines(c.before);
     std::vector<std::string> states;
     qint16 status;
     {
       FakeFiles fake;
+      fake.byPages = true;
       fake.after = [&](Call call, int) {
         if (call == Call::kWriteAt || call == Call::kTruncate) states.push_back(Contents(path_).value_or(""));
       };
-      status = WriteIniStrings(path_, "user", c.pairs, fake);
+      status = WriteIniStrings(path_, c.section, c.pairs, fake);
     }
     ASSERT_EQ(status, 0);
     const std::string written = Contents(path_).value_or("");
-    const std::vector<std::string> newLines = ReadLines(written);
-    ASSERT_NE(newLines, oldLines);
+    std::vector<std::pair<std::string, std::string>> names = NamesIn(c.before);
+    for (const auto& name : NamesIn(written)) names.push_back(name);
+    const std::vector<QString> oldReadings = Readings(c.before, names);
+    const std::vector<QString> newReadings = Readings(written, names);
+    ASSERT_NE(newReadings, oldReadings);
     EXPECT_FALSE(states.empty());
     for (std::size_t i = 0; i < states.size(); ++i) {
-      const std::vector<std::string> lines = ReadLines(states[i]);
-      EXPECT_TRUE(lines == oldLines || lines == newLines) << "after call " << i << ":\n" << states[i].substr(0, 500);
+      const std::vector<QString> readings = Readings(states[i], names);
+      EXPECT_TRUE(readings == oldReadings || readings == newReadings)
+          << "after call " << i << ":\n" << states[i].substr(0, 300);
+      for (const std::string& block : c.othersBlocks) {
+        EXPECT_NE(states[i].find(block), std::string::npos) << "after call " << i;
+      }
     }
-    for (const auto& [key, value] : c.pairs) EXPECT_EQ(ReadIniString(path_, "user", key), value);
+    for (const auto& [key, value] : c.pairs) EXPECT_EQ(ReadIniString(path_, c.section, key), value);
   }
 }
 
@@ -323,6 +441,7 @@ TEST_F(IniWriterTest, AFailedCallLeavesTheOldFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.inPlace && !test::SeesEveryAttribute()) continue;  // a save in place: the rename's rows do not apply
     Put(path_, kShared);
     if (c.inPlace) GiveAway();
     if (IsSkipped()) return;
@@ -349,6 +468,7 @@ void AgeFile(const QString& path) {
 // A save killed at any of its steps leaves the old file or the new one. A killed save's new
 // file that had its name already stays; the same user's next save removes it.
 TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehindForLong) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   const struct {
     const char* what;
     bool named;  // the folder gives no unnamed files: the new one has a name from the start
@@ -397,6 +517,7 @@ TEST_F(IniWriterTest, AKilledSaveLeavesNoFileBehindForLong) {
 
 // Only the same user's old leftovers of a killed save go; files that merely look like one stay.
 TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   Put(path_, kShared);
   const QStringList kept = {"Glyphmint.ini.backup", "Glyphmint.ini.new-abcdefg", "Glyphmint.ini.new-abcdefghi",
                             "Other.ini.new-abcdefgh"};
@@ -424,6 +545,7 @@ TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
 
 // Where the file system has no unnamed files (O_TMPFILE), the new file has a name from the start.
 TEST_F(IniWriterTest, WithoutUnnamedFilesANamedOneTakesTheOldOnesPlace) {
+  if (!test::SeesEveryAttribute()) GTEST_SKIP() << test::kNoRename;
   Put(path_, kShared);
   // A second name for the old file: a write in place would change what it shows.
   const QString oldLink = dir_.filePath("old.ini");
@@ -546,7 +668,7 @@ TEST_F(IniWriterTest, AnOpenRefusedForALeaseIsTriedAgain) {
   EXPECT_EQ(files.Count(Call::kOpen), 2);
   files.Fail(Call::kOpen, 3, EWOULDBLOCK);
   EXPECT_EQ(WriteIniString(path_, "user", "Length", "12", files), 0);
-  EXPECT_EQ(files.Count(Call::kOpen), 5) << "the refused open, then the file's and the new file's";
+  EXPECT_GE(files.Count(Call::kOpen), 4) << "the refused open, then the file's";
   EXPECT_EQ(Contents(path_), Replaced(kShared, "Length=8", "Length=12"));
   EXPECT_EQ(Entries(), QStringList{"Glyphmint.ini"});
 }

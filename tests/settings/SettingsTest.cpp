@@ -17,6 +17,7 @@
 #include "core/LengthRule.h"
 #include "core/Switches.h"
 #include "settings/IniFile.h"
+#include "support/Capabilities.h"
 #include "support/FakeFiles.h"
 #include "support/PlainSwitches.h"
 
@@ -511,7 +512,8 @@ TEST_F(SettingsTest, OneSaveIsOneWriteWithTheBytesOfWritesKeyByKey) {
     SaveSettings(w, kKnown, files);
     EXPECT_EQ(Get(), expected.readAll().toStdString());
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kLock), 1);
-    EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), 1);
+    // Without CAP_SYS_ADMIN the user's own file is written in place.
+    EXPECT_EQ(files.Count(test::FakeFiles::Call::kRename), test::SeesEveryAttribute() ? 1 : 0);
     EXPECT_EQ(files.Count(test::FakeFiles::Call::kSync), 1);
   }
 }

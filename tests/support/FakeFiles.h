@@ -62,6 +62,9 @@ class FakeFiles : public FileCalls {
 
   // Each write takes at most this many bytes, as a write cut short by a full disk or a signal.
   size_t longestWrite = static_cast<size_t>(-1);
+  // Each write at a place goes no further than the end of its 4 KiB page, as the kernel copies
+  // a write page by page, and a kill may stop it between two pages.
+  bool byPages = false;
   // Runs after each call that went through, with the kind and how many of it there have been.
   std::function<void(Call, int)> after;
 
@@ -96,7 +99,9 @@ class FakeFiles : public FileCalls {
     return Run(Call::kWrite, [&] { return FileCalls::Write(fd, bytes, std::min(size, longestWrite)); });
   }
   ssize_t WriteAt(int fd, const char* bytes, size_t size, off_t at) override {
-    return Run(Call::kWriteAt, [&] { return FileCalls::WriteAt(fd, bytes, std::min(size, longestWrite), at); });
+    const size_t toPageEnd = byPages ? static_cast<size_t>(4096 - at % 4096) : size;
+    return Run(Call::kWriteAt,
+               [&] { return FileCalls::WriteAt(fd, bytes, std::min({size, longestWrite, toPageEnd}), at); });
   }
   int Truncate(int fd, off_t size) override {
     return Run(Call::kTruncate, [&] { return FileCalls::Truncate(fd, size); });

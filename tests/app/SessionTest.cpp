@@ -196,6 +196,28 @@ TEST_F(SessionTest, ASecondLogoutRequestWaitsForTheAnswerToTheFirst) {
   EXPECT_EQ(Questions(), 1);
 }
 
+// A second save request while the program waits for leave to ask is not answered as done
+// behind the user's back: it waits, the question comes once it may, and the logout goes on
+// after the user's OK.
+TEST_F(SessionTest, ASecondLogoutRequestWaitsWhileTheProgramWaitsToAsk) {
+  auto program = StartInSession(QStringLiteral("answer:OK;wait"));
+  sm_.grantsInteraction = false;
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sm_.interactRequests == 1; }, kProcessTimeoutMs)) << "no request to ask";
+  sm_.SaveYourself(true, Interact::Any);
+  // The request reaches the program while it waits.
+  QTest::qWait(300);
+  EXPECT_TRUE(sm_.saveDone.empty()) << "answered before the user was asked";
+  EXPECT_FALSE(sm_.dieSent);
+  sm_.GrantInteraction();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{false});
+  EXPECT_TRUE(sm_.dieSent);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
 // A session manager that does not wait for the answer and tells the program to die while its
 // question is open ends it as SIGTERM would: in order, with the settings written.
 TEST_F(SessionTest, ADieDuringTheQuestionEndsInOrder) {

@@ -117,15 +117,17 @@ bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const 
   if (!WriteAllAt(calls, fd, QByteArrayView(&name, 1), at + nameByte)) return undo();
   if (was.begin >= 0) {
     if (!WriteAllAt(calls, fd, "\x7f", was.nameAt)) return undo();
-    // No one's now: its lines, then its header, become blank lines.
+    // No one's now: its lines, then its header, become blank lines. Its header goes only once
+    // all its lines are blank: lines left without it would read as the section's before it.
     QByteArray blank = old.sliced(was.begin, was.end - was.begin);
     for (char& c : blank) {
       if (c != '\r' && c != '\n') c = ' ';
     }
     const qsizetype newline = blank.indexOf('\n');
     const qsizetype header = newline < 0 ? blank.size() : newline + 1;
-    WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), was.begin + header);
-    WriteAllAt(calls, fd, QByteArrayView(blank).first(header), was.begin);
+    if (WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), was.begin + header)) {
+      WriteAllAt(calls, fd, QByteArrayView(blank).first(header), was.begin);
+    }
   }
   return calls.Sync(fd) == 0;
 }

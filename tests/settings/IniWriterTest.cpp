@@ -721,5 +721,49 @@ TEST_F(IniWriterTest, APipeSwappedInBeforeTheOpenHoldsNothingUp) {
   }
 }
 
+
+// A call that fails at any step of a section's move to the end of a file of several pages (a
+// failing device) leaves every other user's section reading as before, not one key more or
+// less, and the user's section as before or as written.
+TEST_F(IniWriterTest, ACallFailingDuringASectionsMoveKeepsEveryOtherSection) {
+  // The section before the user's lacks keys that the user's has.
+  const std::string before = "[nobody]\r\nWindow=Normal\r\n;" + std::string(8000, '-') +
+                             "\r\n[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n"
+                             "[other]\r\nWindow=Maximized\r\n;" + std::string(8000, '=') + "\r\nMark=!\r\n";
+  const IniPairs pairs = {{"Length", "12"}};
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const char* section : {"nobody", "user", "other"}) {
+    for (const char* key : {"Window", "Top", "Left", "Length", "Mark"}) names.emplace_back(section, key);
+  }
+  const std::vector<QString> oldReadings = Readings(before, names);
+  std::vector<QString> newReadings;
+  int counts[2] = {};
+  {
+    Put(path_, before);
+    GiveAway();
+    if (IsSkipped()) return;
+    FakeFiles fake;
+    ASSERT_EQ(WriteIniStrings(path_, "user", pairs, fake), 0);
+    newReadings = Readings(Contents(path_).value_or(""), names);
+    counts[0] = fake.Count(Call::kWriteAt);
+    counts[1] = fake.Count(Call::kSync);
+  }
+  ASSERT_GE(counts[0], 3) << "no move: the section was written in one write";
+  const Call calls[] = {Call::kWriteAt, Call::kSync};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int nth = 1; nth <= counts[kind]; ++nth) {
+      SCOPED_TRACE(testing::Message() << (kind == 0 ? "write " : "sync ") << nth);
+      Put(path_, before);
+      GiveAway();
+      FakeFiles fake;
+      fake.Fail(calls[kind], nth, EIO);
+      WriteIniStrings(path_, "user", pairs, fake);
+      const std::string after = Contents(path_).value_or("");
+      const std::vector<QString> readings = Readings(after, names);
+      EXPECT_TRUE(readings == oldReadings || readings == newReadings) << after.substr(8000, 400);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glyphmint

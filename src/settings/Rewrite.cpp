@@ -103,12 +103,17 @@ bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const 
   } else if (!section.endsWith('\n')) {
     section += "\r\n";
   }
-  const qsizetype nameByte = now.nameAt - now.begin;
-  const char name = section[nameByte];
-  section[nameByte] = '\x7f';
   const QByteArray lineEnd = old.isEmpty() || old.endsWith('\n') ? "" : old.endsWith('\r') ? "\n" : "\r\n";
   const qsizetype at = old.size() + lineEnd.size();
   if (at + section.size() > kMaxIniFileBytes) return false;
+  // Reads must find the moved section once the old one has lost its name: not where another
+  // section of the name follows (a name twice, other letter cases).
+  QByteArray moved = old + lineEnd + section;
+  if (was.begin >= 0) moved[was.nameAt] = '\x7f';
+  if (FindSection(moved, sectionName).begin != at) return false;
+  const qsizetype nameByte = now.nameAt - now.begin;
+  const char name = section[nameByte];
+  section[nameByte] = '\x7f';
   const auto undo = [&] {
     calls.Truncate(fd, old.size());
     return false;

@@ -765,5 +765,36 @@ TEST_F(IniWriterTest, ACallFailingDuringASectionsMoveKeepsEveryOtherSection) {
   }
 }
 
+// A section that moves to the end of a file of several pages must be the one that reads find
+// there once its old place has lost its name. Where another section of the name would win then
+// (the file holds the name twice, or in two letter cases besides the user's own), the file is
+// left as it is and the save fails.
+TEST_F(IniWriterTest, AMovedSectionIsTheOneThatReadsFind) {
+  const std::string pages = ";" + std::string(8000, '-') + "\r\n";
+  const struct {
+    const char* what;
+    std::string before;
+    int status;
+    const char* readAfter;  // the user's Top, as read after the save
+  } cases[] = {
+      {"the name once", "[user]\r\nTop=1\r\n" + pages + "[other]\r\nTop=2\r\n", 0, "5"},
+      {"the name twice", "[user]\r\nTop=1\r\n" + pages + "[user]\r\nTop=2\r\n", -1, "1"},
+      {"two letter cases, neither the user's own", "[USER]\r\nTop=1\r\n" + pages + "[User]\r\nTop=2\r\n", -1, "1"},
+      {"the user's own after another letter case", "[USER]\r\nTop=1\r\n" + pages + "[user]\r\nTop=2\r\n" + pages,
+       0, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, c.before);
+    GiveAway();
+    if (IsSkipped()) return;
+    EXPECT_EQ(WriteIniStrings(path_, "user", {{"Top", "5"}, {"Left", "12345"}}), c.status);
+    EXPECT_EQ(ReadIniString(path_, "user", "Top"), c.readAfter);
+    if (c.status != 0) {
+      EXPECT_TRUE(Contents(path_) == c.before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glyphmint

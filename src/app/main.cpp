@@ -25,6 +25,7 @@
 #include "settings/Settings.h"
 #include "ui/MainWindow.h"
 #include "ui/QtMessageBox.h"
+#include "ui/SessionSaves.h"
 #include "ui/Startup.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   glyphmint::SkipSilentSessionManager();
   glyphmint::KeepSessionBusFromLaunching();
   glyphmint::SurviveSessionManagerLoss();
+  glyphmint::AnswerSessionSavesOneAtATime();
   // Read before the platform plugin takes them out of the environment.
   const glyphmint::ActivationIds launcherIds = glyphmint::ActivationIdsFromEnvironment();
   const QString display = glyphmint::DisplayName();

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/Generator.h"
 #include "core/Switches.h"
@@ -154,6 +155,8 @@ class frmMain final : public QWidget, public SettingsWindow, public CreateHost, 
   bool unloaded_ = false;
   // The close question is on the screen.
   bool asking_ = false;
+  // The answer to the last close question that a logout asked.
+  std::optional<int> logoutAnswer_;
 };
 
 }  // namespace glyphmint

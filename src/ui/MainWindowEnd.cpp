@@ -7,6 +7,8 @@
 #include <QSessionManager>
 
 #include "core/Chars.h"
+#include "core/MessageBox.h"
+#include "ui/SessionSaves.h"
 #include "ui/MainWindow.h"
 
 namespace glyphmint {
@@ -45,20 +47,42 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::CommitSessionData(QSessionManager& manager) {
-  if (unloaded_ || !PasswordUnsaved) return;
+  if (unloaded_) return;
+  const SessionSave save = CurrentSessionSave();
+  if (!save.waited) logoutAnswer_.reset();
+  if (!save.endsSession) {
+    // A checkpoint: nothing quits, so nothing is asked; the settings are written, and the
+    // password stays unsaved for a later close to ask about.
+    SaveSettings();
+    return;
+  }
+  if (!PasswordUnsaved) return;
+  if (save.waited && logoutAnswer_) {
+    // A second logout request that came while the question of the first was open: the
+    // user's answer to that one stands for it.
+    if (*logoutAnswer_ == mb::kIdCancel) manager.cancel();
+    return;
+  }
   if (asking_) {
     // The close question is on the screen already (the user pressed Exit, then logged out):
     // its answer is still to come, so a logout that may wait for one is cancelled, and the
     // open question decides.
-    if (manager.allowsInteraction()) manager.cancel();
+    if (manager.allowsErrorInteraction()) manager.cancel();
     return;
   }
-  // Where the session manager does not let the program ask (and for a save that does not
-  // end the session) the session goes on; when it then tells the program to die, the window
-  // unloads without asking, as on SIGTERM.
-  if (!manager.allowsInteraction()) return;
+  // An unsaved password is the error that a session manager allowing error interaction lets
+  // the program report: asked there as where any interaction is allowed.
+  if (!manager.allowsErrorInteraction()) {
+    // Not allowed to ask at all: the settings are written and the save is answered as
+    // failed, never as done while the password is unsaved, so that the session manager can
+    // tell the user. If it then tells the program to die, the window unloads without asking.
+    SaveSettings();
+    manager.cancel();
+    return;
+  }
   int cancel = 0;
   Form_QueryUnload(cancel);
+  logoutAnswer_ = cancel != 0 ? mb::kIdCancel : mb::kIdOk;
   if (cancel != 0) {
     // Ends the interaction with the logout cancelled, at once: released first, it would be
     // reported as finished and a second interaction asked for just to cancel.
@@ -66,8 +90,9 @@ void frmMain::CommitSessionData(QSessionManager& manager) {
     return;
   }
   manager.release();
-  // PasswordUnsaved stays as it is: this may be a checkpoint, after which the program goes
-  // on and a later close must ask again. The session's end that follows an OK asks nothing.
+  // PasswordUnsaved stays as it is: another program may still call the logout off, after
+  // which this one goes on and a later close must ask again. The session's end that follows
+  // an OK asks nothing.
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -90,9 +90,9 @@ struct SessionCase {
   const char* steps;         // the user's after Create: answers to the close question, Exit
   std::vector<bool> interactDone;  // what the program said when done asking: cancel the logout?
   bool dies;                 // the session manager then tells the program to die
-  // What the program reports of its save. Qt reports the save of a logout that the program
-  // cancelled as not done (the protocol lets a client give up its save once it cancels); every
-  // other save is done.
+  // What the program reports of its save: not done for a logout that it cancelled (the
+  // protocol lets a client give up its save once it cancels) and for one that would lose the
+  // unsaved password without a word; every other save is done.
   bool saved;
   int questions;             // close questions up to the program's end
   bool unsaved = true;       // a password made and not saved when the session is saved
@@ -114,6 +114,12 @@ TEST_P(SessionSave, AsksWhereAllowedAndKeepsTheUnsavedPasswordUntilTheEnd) {
   EXPECT_EQ(sm_.shutdownCancelledSent, c.interactDone == std::vector<bool>{true});
   EXPECT_EQ(sm_.interactRequests, static_cast<int>(c.interactDone.size()));
   EXPECT_EQ(sm_.dieSent, c.dies);
+  if (!c.shutdown) {
+    // A checkpoint writes the settings while the program goes on.
+    QFile settings(SettingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("Upper=On\r\n")) << "the checkpoint wrote no settings";
+  }
   if (!c.dies) {
     EXPECT_EQ(program->state(), QProcess::Running);
     PressExit();
@@ -127,12 +133,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SessionCase{"LogoutAnsweredOk", Interact::Any, true, "answer:OK", {false}, true, true, 1},
                       SessionCase{"LogoutCancelledThenExit", Interact::Any, true,
                                   "answer:キャンセル;await:close;close;answer:OK", {true}, false, false, 2},
-                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "wait", {}, true, true, 0},
+                      // Not allowed to ask: the save fails, so that the manager can tell the user.
+                      SessionCase{"LogoutWithoutAsking", Interact::None, true, "wait", {}, true, false, 0},
+                      SessionCase{"LogoutWithoutAskingNothingUnsaved", Interact::None, true, "wait", {}, true, true, 0,
+                                  false},
                       // Nothing to lose: the program does not even ask to interact.
                       SessionCase{"LogoutWithNothingUnsaved", Interact::Any, true, "wait", {}, true, true, 0, false},
-                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "wait", {}, true, true, 0},
-                      SessionCase{"CheckpointThenExit", Interact::Any, false, "answer:OK;await:close;close;answer:OK",
-                                  {false}, false, true, 2}),
+                      // An unsaved password is an error the user is told of where errors may be.
+                      SessionCase{"LogoutAskingOnlyOfErrors", Interact::Errors, true, "answer:OK", {false}, true, true, 1},
+                      SessionCase{"LogoutAskingOnlyOfErrorsCancelledThenExit", Interact::Errors, true,
+                                  "answer:キャンセル;await:close;close;answer:OK", {true}, false, false, 2},
+                      // A checkpoint quits nothing and asks nothing; the later Exit still asks.
+                      SessionCase{"CheckpointThenExit", Interact::Any, false, "await:close;close;answer:OK", {}, false,
+                                  true, 1},
+                      SessionCase{"CheckpointWithoutAskingThenExit", Interact::None, false,
+                                  "await:close;close;answer:OK", {}, false, true, 1}),
     [](const ::testing::TestParamInfo<SessionCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
@@ -157,6 +172,50 @@ TEST_F(SessionTest, ALogoutDuringTheQuestionIsCancelled) {
   ASSERT_GT(program->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
   ExpectOrderlyEnd(*program);
+}
+
+// A second save request while the logout's question is open waits for the user's answer and
+// gets the same one: the logout goes on after an OK, and the question comes once.
+TEST_F(SessionTest, ASecondLogoutRequestWaitsForTheAnswerToTheFirst) {
+  auto program = StartInSession(QStringLiteral("see;await:second;answer:OK;wait"));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  // The request reaches the program while its question is still open.
+  QTest::qWait(300);
+  EXPECT_TRUE(sm_.saveDone.empty()) << "answered before the user did";
+  GoAhead(QStringLiteral("second"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  // libSM's manager side keeps one save per client and drops the second answer; what it got
+  // is the first's, with the logout going on.
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{false}) << "the logout was cancelled";
+  EXPECT_FALSE(sm_.shutdownCancelledSent);
+  EXPECT_TRUE(sm_.dieSent);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+// A second save request while the program waits for leave to ask is not answered as done
+// behind the user's back: it waits, the question comes once it may, and the logout goes on
+// after the user's OK.
+TEST_F(SessionTest, ASecondLogoutRequestWaitsWhileTheProgramWaitsToAsk) {
+  auto program = StartInSession(QStringLiteral("answer:OK;wait"));
+  sm_.grantsInteraction = false;
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sm_.interactRequests == 1; }, kProcessTimeoutMs)) << "no request to ask";
+  sm_.SaveYourself(true, Interact::Any);
+  // The request reaches the program while it waits.
+  QTest::qWait(300);
+  EXPECT_TRUE(sm_.saveDone.empty()) << "answered before the user was asked";
+  EXPECT_FALSE(sm_.dieSent);
+  sm_.GrantInteraction();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{true});
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{false});
+  EXPECT_TRUE(sm_.dieSent);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
 }
 
 // A session manager that does not wait for the answer and tells the program to die while its

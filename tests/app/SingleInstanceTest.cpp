@@ -750,9 +750,13 @@ class XServer {
       display_ = u':' + QString::fromLatin1(server_.readLine().trimmed());
     }
   }
+  // Ended by SIGTERM, the server removes its socket in /tmp/.X11-unix, which a kill leaves.
   ~XServer() {
-    server_.kill();
-    server_.waitForFinished();
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) {
+      server_.kill();
+      server_.waitForFinished();
+    }
   }
   QString Display() const { return display_; }
 

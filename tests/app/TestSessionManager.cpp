@@ -124,6 +124,13 @@ void TestSessionManager::SaveYourself(bool shutdown, Interact style) {
   IceFlush(Ice(ice_));
 }
 
+void TestSessionManager::GrantInteraction() {
+  if (client_ == nullptr || !interactPending_) return;
+  interactPending_ = false;
+  SmsInteract(Sms(client_));
+  IceFlush(Ice(ice_));
+}
+
 void TestSessionManager::Die() {
   if (client_ == nullptr) return;
   dieSent = true;
@@ -165,8 +172,13 @@ Status TestSessionManager::Callbacks::NewClient(SmsConn conn, SmPointer self, un
   };
   cb->interact_request.manager_data = self;
   cb->interact_request.callback = [](SmsConn c, SmPointer p, int) {
-    ++From(p)->interactRequests;
-    SmsInteract(c);
+    TestSessionManager* m = From(p);
+    ++m->interactRequests;
+    if (m->grantsInteraction) {
+      SmsInteract(c);
+    } else {
+      m->interactPending_ = true;
+    }
   };
   cb->interact_done.manager_data = self;
   cb->interact_done.callback = [](SmsConn c, SmPointer p, Bool cancel) {

@@ -2,7 +2,7 @@
 
 // A small X session manager (XSMP, through libSM's server side) for tests of what the real
 // program does when the desktop session is saved or ends. It accepts clients on a local ICE
-// socket, grants every interaction at once and follows the protocol's ordinary road: after a
+// socket, grants every interaction (at once, unless told to wait) and follows the protocol's ordinary road: after a
 // shutdown's save it tells the client to die unless the shutdown was cancelled, after a
 // checkpoint it reports the save complete. It records what the client sent.
 #include <QObject>
@@ -30,12 +30,17 @@ class TestSessionManager final : public QObject {
 
   // Asks the client to save both its state and its data; a logout when shutdown.
   void SaveYourself(bool shutdown, Interact style);
+  // Lets the client interact, when it asked while grantsInteraction was false.
+  void GrantInteraction();
   // Tells the client to die now, whatever it said.
   void Die();
   // Drops the client's connection, as a session manager that crashes does.
   void Vanish();
   // Tells the client that the logout it is saving for has been called off.
   void ShutdownCancelled();
+
+  // Whether a request to interact is granted at once.
+  bool grantsInteraction = true;
 
   // What happened, in the order the client sent it.
   bool registered = false;
@@ -61,6 +66,7 @@ class TestSessionManager final : public QObject {
   void* client_ = nullptr;  // SmsConn
   bool shutdown_ = false;
   bool cancelled_ = false;
+  bool interactPending_ = false;
   QString address_;
   QString error_;
 };

@@ -114,6 +114,8 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
   };
   const std::string atLimit = kShared + std::string(kMaxIniFileBytes - kShared.size(), ';');
   const std::string nearLimit = kShared + std::string(kMaxIniFileBytes - kShared.size() - 4, ';');
+  // Room for the longer content, not for the section's copy that a move in place appends.
+  const std::string roomForTheContent = kShared + std::string(kMaxIniFileBytes - kShared.size() - 20, ';');
   const std::string afterBoth =
       Replaced(Replaced(kShared, "Length=8", "Length=12"), "Window=Maximized\r\nMark=!\r\n",
                "Window=Normal\r\nMark=!\r\nTop=5\r\n");
@@ -143,6 +145,8 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
       {"a file at the size limit stays as it is", false, atLimit, {}, {}, "user", {{"Length", "10"}}, -1, atLimit, {}},
       {"a write that would pass the size limit", false, nearLimit, {}, {}, "user", {{"Length", "123456"}}, -1,
        nearLimit, {}},
+      {"in place, a move that would pass the size limit", true, roomForTheContent, giveAway, {}, "user",
+       {{"Length", "123"}}, -1, roomForTheContent, {}},
       {"a link of another user's is not followed", true, std::nullopt, [&] { link(kNobody); }, {}, "user",
        {{"Length", "10"}}, -1, kShared, kShared},
       {"a link of the user's own is followed", false, std::nullopt, [&] { link(geteuid()); }, {}, "user",
@@ -528,10 +532,15 @@ TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
     AgeFile(dir_.filePath(name));
   }
   ASSERT_TRUE(QDir(dir_.path()).mkdir("Glyphmint.ini.new-folder00"));
+  // A link is no file: it stays, and so does what it leads to.
+  ASSERT_EQ(symlink("Glyphmint.ini.backup", QFile::encodeName(dir_.filePath("Glyphmint.ini.new-alink000")).constData()), 0);
+  const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(lutimes(QFile::encodeName(dir_.filePath("Glyphmint.ini.new-alink000")).constData(), hourAgo), 0);
   Put(dir_.filePath("Glyphmint.ini.new-atwork00"), "a save at work\r\n");
   Put(dir_.filePath("Glyphmint.ini.new-leftover"), "[user]\r\nLength=8\r\n");
   AgeFile(dir_.filePath("Glyphmint.ini.new-leftover"));
-  QStringList expected = kept + QStringList{"Glyphmint.ini", "Glyphmint.ini.new-atwork00", "Glyphmint.ini.new-folder00"};
+  QStringList expected = kept + QStringList{"Glyphmint.ini", "Glyphmint.ini.new-atwork00", "Glyphmint.ini.new-folder00",
+                                            "Glyphmint.ini.new-alink000"};
   if (geteuid() == 0) {
     Put(dir_.filePath("Glyphmint.ini.new-nobodys0"), "[nobody]\r\n");
     AgeFile(dir_.filePath("Glyphmint.ini.new-nobodys0"));

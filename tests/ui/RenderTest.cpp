@@ -910,6 +910,36 @@ TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
     const FocusRing ring = FocusShownOn(before, after, place, top->palette().color(QPalette::Window).rgb());
     EXPECT_FALSE(ring.box.isEmpty()) << "no whole frame at 3:1 shows the focus";
     EXPECT_GE(ring.contrast, 3.0);
+    // A button's frame lies on its face, which a dark theme draws lighter than the window: it
+    // stands 3:1 against the face inside it, along the middle of each side. (Outside it Fusion
+    // draws its own outline of a focused button.)
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      const QRectF frame = QRectF(button->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, button))
+                               .translated(button->mapTo(top, QPoint(0, 0)));
+      // Each side's pixels run from half a pixel outside the rectangle to one inside it.
+      const int midLeft = qFloor((frame.left() + 0.25) * ratio);
+      const int innerLeft = qCeil((frame.left() + 1) * ratio);
+      const int midTop = qFloor((frame.top() + 0.25) * ratio);
+      const int innerTop = qCeil((frame.top() + 1) * ratio);
+      const int innerRight = qFloor((frame.right() - 1) * ratio) - 1;
+      const int midRight = qFloor((frame.right() - 0.25) * ratio);
+      const int innerBottom = qFloor((frame.bottom() - 1) * ratio) - 1;
+      const int midBottom = qFloor((frame.bottom() - 0.25) * ratio);
+      double least = 21;
+      for (int x = qRound(frame.center().x() * ratio) - 3; x <= qRound(frame.center().x() * ratio) + 3; ++x) {
+        for (const auto& [line, beside] : {std::pair{midTop, innerTop}, std::pair{midBottom, innerBottom}}) {
+          least = std::min(least, Contrast(after.pixel(x, line), after.pixel(x, beside)));
+        }
+      }
+      for (int y = qRound(frame.center().y() * ratio) - 2; y <= qRound(frame.center().y() * ratio) + 2; ++y) {
+        for (const auto& [line, beside] : {std::pair{midLeft, innerLeft}, std::pair{midRight, innerRight}}) {
+          least = std::min(least, Contrast(after.pixel(line, y), after.pixel(beside, y)));
+        }
+      }
+      EXPECT_GE(least, 3.0) << "the frame fades into the button's face";
+    }
   }
 }
 

@@ -55,8 +55,16 @@ QColor EdgeColour(const QPalette& palette) {
 // The focus's colour: the palette's highlight, or where that is too near the window's colour
 // (dark themes' deep blues on dark grey) the nearest step from it towards the text's colour
 // that shows against the window.
+// A highlight without a hue of its own (a high-contrast theme's, or one of the window's colour)
+// would step to the edges' grey, and a focused text box would look like the others: then the
+// focus takes the text's colour.
 QColor FocusColour(const QPalette& palette) {
-  return ShownAgainst({palette.window().color()}, palette.highlight().color(), palette.windowText().color());
+  const QColor stepped = ShownAgainst({palette.window().color()}, palette.highlight().color(), palette.windowText().color());
+  const QColor edge = EdgeColour(palette);
+  const int dr = stepped.red() - edge.red();
+  const int dg = stepped.green() - edge.green();
+  const int db = stepped.blue() - edge.blue();
+  return dr * dr + dg * dg + db * db < 48 * 48 ? palette.windowText().color() : stepped;
 }
 
 // A push button's focus frame lies inside its face, which dark themes draw lighter than the

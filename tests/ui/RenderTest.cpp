@@ -613,8 +613,8 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
 
 // A desktop's palette: the light one of the style, a dark one as dark desktop themes have, the
 // palettes of qt6ct's dark scheme ("darker") and of Adwaita's dark style, or a high-contrast
-// one, white on black.
-enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack };
+// one, white on black, or black on white with a highlight of the window's own colour.
+enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack, kBlackOnWhite };
 
 QPalette DesktopPalette(Look look) {
   if (look == Look::kLight) return QApplication::style()->standardPalette();
@@ -629,6 +629,13 @@ QPalette DesktopPalette(Look look) {
     palette.setColor(QPalette::ButtonText, qt6ct ? QColor(0xffffff) : QColor(0xeeeeec));
     palette.setColor(QPalette::Highlight, qt6ct ? QColor(0x12608a) : QColor(0x15539e));
     palette.setColor(QPalette::HighlightedText, qt6ct ? QColor(0xf9f9f9) : QColor(0xffffff));
+    return palette;
+  }
+  if (look == Look::kBlackOnWhite) {
+    QPalette palette(Qt::black, Qt::white, Qt::white, Qt::black, Qt::black, Qt::black, Qt::black, Qt::white,
+                     Qt::white);
+    palette.setColor(QPalette::Highlight, Qt::white);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
     return palette;
   }
   if (look == Look::kWhiteOnBlack) {
@@ -655,7 +662,8 @@ void PrintTo(Look look, std::ostream* os) {
           : look == Look::kDark        ? "dark"
           : look == Look::kQt6ctDark   ? "qt6ct dark"
           : look == Look::kAdwaitaDark ? "Adwaita dark"
-                                       : "white on black");
+          : look == Look::kWhiteOnBlack ? "white on black"
+                                        : "black on white");
 }
 
 class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<Look> {
@@ -945,13 +953,14 @@ TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, RenderWithPaletteTest,
                          ::testing::Values(Look::kLight, Look::kDark, Look::kQt6ctDark, Look::kAdwaitaDark,
-                                           Look::kWhiteOnBlack),
+                                           Look::kWhiteOnBlack, Look::kBlackOnWhite),
                          [](const ::testing::TestParamInfo<Look>& look) {
                            return look.param == Look::kLight         ? "light"
                                   : look.param == Look::kDark        ? "dark"
                                   : look.param == Look::kQt6ctDark   ? "qt6ctdark"
                                   : look.param == Look::kAdwaitaDark ? "adwaitadark"
-                                                                     : "whiteonblack";
+                                  : look.param == Look::kWhiteOnBlack ? "whiteonblack"
+                                                                      : "blackonwhite";
                          });
 
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {

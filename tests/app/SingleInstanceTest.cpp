@@ -732,10 +732,15 @@ bool WaitForFile(const QString& path) {
 
 void Remove(const QString& path) { EXPECT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << path.toStdString(); }
 
+// Written beside path and moved to it in one step: the instance may have made its own file there
+// again a moment after a removal, which this one then replaces.
 void PutStranger(ChangeSetUp& s, const QString& path) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << path.toStdString();
+  const QString beside = path + QStringLiteral(".new");
+  QFile file(beside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << beside.toStdString();
   file.write("somebody else's\n");
+  file.close();
+  ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
   s.strangers << path;
 }
 
@@ -886,13 +891,17 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         // A second seat or a virtual desktop: another X server of the same user.
         ChangeCase{"TwoDisplays", false, nullptr, nullptr, true},
-        // A cleaner empties the whole cache folder, and the second start comes from a terminal
-        // without the runtime folder's variable: only a private folder made again leads it to
-        // the instance.
+        // A cleaner takes the whole cache folder away (moved out, then deleted: a plain rm -rf
+        // races the instance, which makes its files again as they go), and the second start
+        // comes from a terminal without the runtime folder's variable: only a private folder
+        // made again leads it to the instance.
         ChangeCase{"CacheFolderRemovedThenStartWithoutRuntimeFolder", false, nullptr,
                    [](ChangeSetUp& s) {
                      ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
-                     ASSERT_TRUE(QDir(QFileInfo(s.cacheFolder).path()).removeRecursively());
+                     const QString cache = QFileInfo(s.cacheFolder).path();
+                     const QString away = cache + QStringLiteral(".away");
+                     ASSERT_EQ(::rename(QFile::encodeName(cache).constData(), QFile::encodeName(away).constData()), 0);
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(away).removeRecursively(); }, kProcessTimeoutMs));
                      s.secondRuntime.clear();
                    }},
         // The private folder moved away and a link to another folder put at its name in one

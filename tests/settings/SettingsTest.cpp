@@ -588,6 +588,23 @@ TEST_F(SettingsTest, ALoadThatCouldNotReadTheFileLetsTheCloseWriteNothing) {
   }
 }
 
+// A user id that the password database does not know has no login name, and so no section of
+// its own: the one of the empty name may be another such user's. The window shows what a
+// missing file gives, and the close writes nothing.
+TEST_F(SettingsTest, AUserWithoutALoginNameReadsAndWritesNoSection) {
+  const std::string saved = "[]\r\nWindow=Normal\r\nLength=11\r\nUpper=On\r\nLower=Off\r\nNumber=Off\r\nMark=~\r\n";
+  Put(saved);
+  UserName.clear();
+  FakeWindow w;
+  const LoadedSection loaded = LoadSettings(w);
+  EXPECT_FALSE(loaded.known);
+  EXPECT_EQ(w.length, "8");
+  EXPECT_FALSE(AnyClassChecked(w.switches.Set()));
+  w.length = "12";
+  SaveSettings(w, loaded);
+  EXPECT_EQ(Get(), saved);
+}
+
 // The place is worked out again once the window manager has framed the window, from the
 // place the load read; the file is read by the load only.
 TEST_F(SettingsTest, TheFileIsReadOncePerLoad) {

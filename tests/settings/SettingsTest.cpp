@@ -244,8 +244,11 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
       {"600", "14000", 600, 14000, {first, rightOfIt}},
       {"600", "24000", 600, 21200, {first, rightOfIt}},
       {"600", "14000", 600, 4000, {first}},  // that monitor removed: beyond the work area
-      // Larger than the monitor it lies on most: left where it is.
+      // Larger than the monitor it lies on most: left where it is, except that its top and left
+      // edges are brought onto that monitor's work area (a centred one would lie before them).
       {"100", "12700", 100, 12700, {first, small}},
+      {"-200", "-100", 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      {none, none, 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
       // The primary monitor right of the other one: centred on it, a place on either used.
       {none, none, 3000, 16600, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
       {"600", "15000", 600, 15000, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},

@@ -103,29 +103,52 @@ bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const 
   } else if (!section.endsWith('\n')) {
     section += "\r\n";
   }
-  const qsizetype nameByte = now.nameAt - now.begin;
-  const char name = section[nameByte];
-  section[nameByte] = '\x7f';
   const QByteArray lineEnd = old.isEmpty() || old.endsWith('\n') ? "" : old.endsWith('\r') ? "\n" : "\r\n";
   const qsizetype at = old.size() + lineEnd.size();
   if (at + section.size() > kMaxIniFileBytes) return false;
+  // Reads must find the moved section once the old one has lost its name. Later sections of
+  // exactly the old one's spelling, which no read finds (a copy left by a save killed after it
+  // named its section, a name written twice by hand), lose their names first; where another
+  // one would still win (the name in other letter cases), the file stays as it is.
+  QByteArray moved = old + lineEnd + section;
+  if (was.begin >= 0) moved[was.nameAt] = '\x7f';
+  QList<SectionSpan> copies;
+  for (SectionSpan found; (found = FindSection(moved, sectionName)).begin != at;) {
+    if (found.begin < 0 || found.begin > at || found.nameAt < 0 ||
+        moved.sliced(found.nameAt, sectionName.size()) != section.sliced(now.nameAt - now.begin, sectionName.size())) {
+      return false;
+    }
+    copies.push_back({found.begin, found.nameAt, qMin(found.end, old.size())});
+    moved[found.nameAt] = '\x7f';
+  }
+  const qsizetype nameByte = now.nameAt - now.begin;
+  const char name = section[nameByte];
+  section[nameByte] = '\x7f';
   const auto undo = [&] {
     calls.Truncate(fd, old.size());
     return false;
   };
   if (!WriteAllAt(calls, fd, lineEnd + section, old.size()) || calls.Sync(fd) != 0) return undo();
   if (!WriteAllAt(calls, fd, QByteArrayView(&name, 1), at + nameByte)) return undo();
+  for (const SectionSpan& copy : copies) {
+    if (!WriteAllAt(calls, fd, "\x7f", copy.nameAt)) return undo();
+  }
   if (was.begin >= 0) {
     if (!WriteAllAt(calls, fd, "\x7f", was.nameAt)) return undo();
-    // No one's now: its lines, then its header, become blank lines.
-    QByteArray blank = old.sliced(was.begin, was.end - was.begin);
+    copies.push_front(was);
+  }
+  // No one's now: the lines of each, then its header, become blank lines. A header goes only
+  // once all its lines are blank: lines left without it would read as the section's before it.
+  for (const SectionSpan& dead : copies) {
+    QByteArray blank = old.sliced(dead.begin, dead.end - dead.begin);
     for (char& c : blank) {
       if (c != '\r' && c != '\n') c = ' ';
     }
     const qsizetype newline = blank.indexOf('\n');
     const qsizetype header = newline < 0 ? blank.size() : newline + 1;
-    WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), was.begin + header);
-    WriteAllAt(calls, fd, QByteArrayView(blank).first(header), was.begin);
+    if (WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), dead.begin + header)) {
+      WriteAllAt(calls, fd, QByteArrayView(blank).first(header), dead.begin);
+    }
   }
   return calls.Sync(fd) == 0;
 }

@@ -6,6 +6,9 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <functional>
 #include <utility>
@@ -17,6 +20,7 @@
 #include <QUrl>
 #include <QDirIterator>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -493,6 +497,57 @@ TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
   ASSERT_TRUE(WaitUntilFinished(*program));
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+}
+
+// With no thread to be had (a limit of one process for the user: a fork bomb's guard, a crowded
+// service account), the session manager's probe still runs, in the start's own thread, instead
+// of ending the start by an uncaught error (SIGABRT). Root is not bound by the limit: there the
+// program runs as a user id that nothing else runs as.
+TEST_F(StartTest, SessionManagerProbeWithoutAThreadToSpareStillShowsTheWindow) {
+  constexpr uid_t kLoneUser = 61357;
+  const bool asLoneUser = ::geteuid() == 0;
+  const QString program = CopyProgram();
+  if (asLoneUser) {
+    for (const QString& path : {programDir_.path(), home_.path(), cache_.path(), runtime_.path(), program, workDir_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kLoneUser, kLoneUser), 0);
+    }
+  }
+  // A session manager that takes the connection and never answers.
+  const QByteArray socketPath = QFile::encodeName(workDir_.filePath("ice"));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  if (asLoneUser) {
+    ASSERT_EQ(::chown(socketPath.constData(), kLoneUser, kLoneUser), 0);
+  }
+  QProcessEnvironment env;
+  env.insert("SESSION_MANAGER", "local/" + QSysInfo::machineHostName() + u':' + QFile::decodeName(socketPath));
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  auto first = Start(program, runtime_.path(), env, {}, [errors, asLoneUser] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+    if (asLoneUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kLoneUser, kLoneUser, kLoneUser) != 0 ||
+                       ::setresuid(kLoneUser, kLoneUser, kLoneUser) != 0)) {
+      ::_exit(125);
+    }
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(125);
+  });
+  const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(asLoneUser ? kLoneUser : ::geteuid()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) || first->state() == QProcess::NotRunning; },
+                              kProcessTimeoutMs));
+  EXPECT_EQ(first->state(), QProcess::Running) << "status " << first->exitCode();
+  EXPECT_TRUE(QFile::exists(socket)) << "the start never listened";
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count("glyphmint: the session manager does not answer; running without session management"), 1)
+      << lines.join('\n').constData();
+  Stop(*first);
+  ::close(listener);
 }
 
 // Starts that cannot show a window: each says why in one line on standard error and ends with

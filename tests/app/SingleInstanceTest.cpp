@@ -1,7 +1,9 @@
 // Start-up with one instance per user, tested with copies of the real program.
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <grp.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -723,6 +725,10 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
+bool WaitForFile(const QString& path) {
+  return QTest::qWaitFor([&] { return QFile::exists(path); }, kProcessTimeoutMs);
+}
+
 void Remove(const QString& path) { EXPECT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << path.toStdString(); }
 
 void PutStranger(ChangeSetUp& s, const QString& path) {
@@ -878,7 +884,30 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::chmod(QFile::encodeName(s.runtime).constData(), 0700), 0);
                    }},
         // A second seat or a virtual desktop: another X server of the same user.
-        ChangeCase{"TwoDisplays", false, nullptr, nullptr, true}),
+        ChangeCase{"TwoDisplays", false, nullptr, nullptr, true},
+        // A cleaner empties the whole cache folder, and the second start comes from a terminal
+        // without the runtime folder's variable: only a private folder made again leads it to
+        // the instance.
+        ChangeCase{"CacheFolderRemovedThenStartWithoutRuntimeFolder", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
+                     ASSERT_TRUE(QDir(QFileInfo(s.cacheFolder).path()).removeRecursively());
+                     s.secondRuntime.clear();
+                   }},
+        // The private folder moved away and a link to another folder put at its name in one
+        // step: the instance follows to the folder a start now chooses.
+        ChangeCase{"PrivateFolderSwappedForALinkThenStartWithoutRuntimeFolder", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
+                     const QString parent = QFileInfo(s.cacheFolder).path();
+                     ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("elsewhere")));
+                     const QString link = s.cacheFolder + QStringLiteral(".link");
+                     ASSERT_TRUE(QFile::link(parent + QStringLiteral("/elsewhere"), link));
+                     ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(link).constData(), AT_FDCWD,
+                                           QFile::encodeName(s.cacheFolder).constData(), RENAME_EXCHANGE),
+                               0);
+                     s.secondRuntime.clear();
+                   }}),
     [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
 
 

@@ -298,7 +298,9 @@ namespace {
 
 // The session's end while a second save request waits behind the open question of the first:
 // a Die from the session manager or a SIGTERM ends the program in order, the waiting request
-// asks nothing more, and the settings are written.
+// starts no save of its own on the way out, and the settings are written. (A save started then
+// asks libSM for leave to ask once more, whose record the end leaks: the sanitizer's build
+// fails the program's exit for it.)
 class SessionEnd : public SessionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SessionEnd, AnEndWhileASecondRequestWaitsAsksNothingMore) {

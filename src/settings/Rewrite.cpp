@@ -76,10 +76,11 @@ InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QB
       while (end > first && target[end - 1] == old[end - 1]) --end;
     }
     if (!OnOnePage(first, end)) continue;
-    const bool written = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first);
-    // Should the cut fail, the blank line stays.
-    if (written && shorter && cut) calls.Truncate(fd, text.size());
-    if (written && calls.Sync(fd) == 0) return InPlace::kDone;
+    bool done = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first) && calls.Sync(fd) == 0;
+    // The cut comes once the blank line is on the disk: a power cut may keep a file's new size
+    // without its new bytes. Should the cut fail, the blank line stays.
+    if (done && shorter && cut && calls.Truncate(fd, text.size()) == 0) done = calls.Sync(fd) == 0;
+    if (done) return InPlace::kDone;
     WriteAllAt(calls, fd, QByteArrayView(old).sliced(first, qMin(end, old.size()) - first), first);
     calls.Truncate(fd, old.size());
     return InPlace::kFailed;
@@ -128,28 +129,36 @@ bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const 
     calls.Truncate(fd, old.size());
     return false;
   };
+  // Each step is synced before the next one, so that a power cut, which keeps any of the
+  // pages written since the last sync, leaves one step whole or not at all, like a kill.
   if (!WriteAllAt(calls, fd, lineEnd + section, old.size()) || calls.Sync(fd) != 0) return undo();
   if (!WriteAllAt(calls, fd, QByteArrayView(&name, 1), at + nameByte)) return undo();
   for (const SectionSpan& copy : copies) {
     if (!WriteAllAt(calls, fd, "\x7f", copy.nameAt)) return undo();
   }
+  if (calls.Sync(fd) != 0) return undo();
   if (was.begin >= 0) {
     if (!WriteAllAt(calls, fd, "\x7f", was.nameAt)) return undo();
+    if (calls.Sync(fd) != 0) return false;
     copies.push_front(was);
   }
   // No one's now: the lines of each, then its header, become blank lines. A header goes only
-  // once all its lines are blank: lines left without it would read as the section's before it.
-  for (const SectionSpan& dead : copies) {
-    QByteArray blank = old.sliced(dead.begin, dead.end - dead.begin);
-    for (char& c : blank) {
+  // once all its lines are blank on the disk: lines left without it would read as the
+  // section's before it.
+  const auto blank = [&](const SectionSpan& dead, bool header) {
+    QByteArray spaces = old.sliced(dead.begin, dead.end - dead.begin);
+    for (char& c : spaces) {
       if (c != '\r' && c != '\n') c = ' ';
     }
-    const qsizetype newline = blank.indexOf('\n');
-    const qsizetype header = newline < 0 ? blank.size() : newline + 1;
-    if (WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), dead.begin + header)) {
-      WriteAllAt(calls, fd, QByteArrayView(blank).first(header), dead.begin);
-    }
-  }
+    const qsizetype newline = spaces.indexOf('\n');
+    const qsizetype lines = newline < 0 ? spaces.size() : newline + 1;
+    return header ? WriteAllAt(calls, fd, QByteArrayView(spaces).first(lines), dead.begin)
+                  : WriteAllAt(calls, fd, QByteArrayView(spaces).sliced(lines), dead.begin + lines);
+  };
+  bool blanked = true;
+  for (const SectionSpan& dead : copies) blanked = blank(dead, false) && blanked;
+  if (!blanked || calls.Sync(fd) != 0) return false;
+  for (const SectionSpan& dead : copies) blank(dead, true);
   return calls.Sync(fd) == 0;
 }
 

@@ -157,8 +157,10 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
 }
 
 LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls) {
-  // One read of the file, whatever the number of keys.
-  const std::optional<QByteArray> read = ReadIniFile(IniFilePath, calls);
+  // One read of the file, whatever the number of keys. Without a login name (a user id that
+  // the password database does not know) no section can be told to be this user's: every
+  // such user would share the section of the empty name.
+  const std::optional<QByteArray> read = UserName.isEmpty() ? std::nullopt : ReadIniFile(IniFilePath, calls);
   const QByteArray file = read.value_or(QByteArray());
   const auto Read = [&file](Key key) { return IniValue(file, UserName, Name(key)); };
 

@@ -27,7 +27,8 @@ struct LoadedSection {
   // known.
   SavedPlace place;
   // False when the file is there but could not be read (a failed read, a lease that its
-  // holder kept past the wait): the section on the disk is then not known. The window shows
+  // holder kept past the wait), or the user has no login name: the section on the disk is
+  // then not known. The window shows
   // what a missing file gives, and the save writes nothing, so that those defaults are never
   // stored over the user's own settings.
   bool known = true;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <grp.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 #include <cerrno>
@@ -248,6 +250,72 @@ bool HoldsWrittenSettings(const QString& path) {
   if (!settings.open(QIODevice::ReadOnly)) return false;
   const QByteArray text = settings.readAll();
   return text.contains("[" + LoginNameOf(geteuid()).toLocal8Bit() + "]") && text.contains("Length=8");
+}
+
+// A program whose own folder it may not write keeps its settings in the user's config folder
+// (XDG_CONFIG_HOME), which it makes at the start with every missing level above it, each
+// private to the user; a file where that folder should be leaves the settings unwritten and
+// the file as it was. Run as an ordinary user, whom the folder's mode binds: root gives the
+// folders to another user and starts the program as that user.
+TEST_F(StartTest, TheConfigFolderIsMadeWithEveryMissingLevelPrivate) {
+  constexpr uid_t kOtherUser = 65534;
+  const QString program = CopyProgram();
+  const bool asOtherUser = ::geteuid() == 0;
+  const uid_t user = asOtherUser ? kOtherUser : ::geteuid();
+  std::function<void()> asUser;
+  if (asOtherUser) {
+    for (const QString& folder : {home_.path(), cache_.path(), runtime_.path(), workDir_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    }
+    asUser = [] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+        ::_exit(125);
+      }
+    };
+  }
+  // The program's folder stays root's, or is made read-only for the user.
+  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), asOtherUser ? 0755 : 0500), 0);
+  const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(programDir_.path()).constData(), 0700); });
+  const QByteArray section = "[" + LoginNameOf(user).toLocal8Bit() + "]";
+  const auto run = [&](const QString& configHome) {
+    QProcessEnvironment env = ScriptedUser(QStringLiteral("close"));
+    env.insert("XDG_CONFIG_HOME", configHome);
+    auto process = Start(program, runtime_.path(), env, {}, asUser);
+    EXPECT_TRUE(WaitUntilFinished(*process));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+  };
+
+  {
+    SCOPED_TRACE("three levels missing above the program's folder");
+    run(home_.filePath("a/b/c"));
+    for (const char* level : {"a", "a/b", "a/b/c", "a/b/c/glyphmint"}) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(QFile::encodeName(home_.filePath(level)).constData(), &info), 0) << level;
+      EXPECT_TRUE(S_ISDIR(info.st_mode)) << level;
+      EXPECT_EQ(info.st_mode & 07777, 0700u) << level;
+      EXPECT_EQ(info.st_uid, user) << level;
+    }
+    QFile settings(home_.filePath("a/b/c/glyphmint/") + kSettingsName);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the close wrote no settings";
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains(section) && text.contains("Length=8")) << text.constData();
+  }
+  {
+    SCOPED_TRACE("a file where the program's folder should be");
+    const QString configHome = home_.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(configHome));
+    QFile inTheWay(configHome + "/glyphmint");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    ASSERT_EQ(inTheWay.write("kept\n"), 5);
+    inTheWay.close();
+    run(configHome);
+    ASSERT_TRUE(inTheWay.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inTheWay.readAll(), "kept\n");
+    EXPECT_EQ(test::EveryEntryOf(configHome), QStringList{"glyphmint"});
+    EXPECT_EQ(test::EveryEntryOf(programDir_.path()), QStringList{"Other Name"});
+  }
 }
 
 class SignalDuringStart : public StartTest, public ::testing::WithParamInterface<int> {};

@@ -731,10 +731,16 @@ bool WaitForFile(const QString& path) {
 
 void Remove(const QString& path) { EXPECT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << path.toStdString(); }
 
+// Somebody else's file at path, put there in one step: made beside it, then renamed over whatever
+// is there. The instance makes its lock again as soon as the name is free, so a file made at the
+// name after an unlink may come too late.
 void PutStranger(ChangeSetUp& s, const QString& path) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << path.toStdString();
-  file.write("somebody else's\n");
+  const QString aside = path + QStringLiteral(".stranger");
+  QFile file(aside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << aside.toStdString();
+  ASSERT_EQ(file.write("somebody else's\n"), 16);
+  file.close();
+  ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0) << path.toStdString();
   s.strangers << path;
 }
 
@@ -860,10 +866,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A cleaner of the runtime folder removes the lock file; the instance makes it again.
         ChangeCase{"LockRemoved", false, nullptr, [](ChangeSetUp& s) { Remove(s.Lock(s.runtime)); }},
-        // ... and somebody else puts a file at its name before the instance could.
+        // ... or somebody else's file takes its name before the instance could make it again.
         ChangeCase{"LockReplaced", false, nullptr,
                    [](ChangeSetUp& s) {
-                     Remove(s.Lock(s.runtime));
+                     ASSERT_TRUE(QFileInfo::exists(s.Lock(s.runtime))) << "no lock to replace";
                      PutStranger(s, s.Lock(s.runtime));
                    }},
         // Every socket of the instance removed: only one it makes again can be reached.

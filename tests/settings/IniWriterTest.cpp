@@ -816,5 +816,98 @@ TEST_F(IniWriterTest, AMovedSectionIsTheOneThatReadsFind) {
   }
 }
 
+// A power cut keeps what a sync put on the disk, and of the writes and cuts since then any few,
+// page by page, in no order (write-back takes a file's pages as it likes, a cut's new size is
+// kept apart from the data). Whatever it keeps of a save in place, every section reads as
+// before, the user's as before or as written.
+TEST_F(IniWriterTest, APowerCutDuringAWriteInPlaceLeavesTheOldOrTheNewContent) {
+  const std::string pages = ";" + std::string(8000, '-') + "\r\n";
+  const struct {
+    const char* what;
+    std::string before;
+    IniPairs pairs;
+    bool fromTheFirstSync;  // the section's copy is appended first: its pages are new to the file
+  } cases[] = {
+      {"shorter content, cut back", kShared + "[last]\r\nX=1\r\nY=2\r\n", {{"Mark", ""}, {"Left", "9"}}, false},
+      {"longer content", kShared + "[last]\r\nX=1\r\nY=2\r\n", {{"Mark", "#%&-=_!~"}}, false},
+      {"a section moved to the end",
+       "[nobody]\r\nWindow=Normal\r\n" + pages + "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n" +
+           "[other]\r\nWindow=Maximized\r\n" + pages + "[user]\r\nTop=1\r\n",
+       {{"Length", "12"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, c.before);
+    GiveAway();
+    if (IsSkipped()) return;
+    // The file after each call that changed it or synced it.
+    std::vector<std::pair<Call, std::string>> states = {{Call::kSync, c.before}};
+    {
+      FakeFiles fake;
+      fake.byPages = true;
+      fake.after = [&](Call call, int) {
+        if (call == Call::kWriteAt || call == Call::kSync || call == Call::kTruncate) {
+          states.emplace_back(call, Contents(path_).value_or(""));
+        }
+      };
+      ASSERT_EQ(WriteIniStrings(path_, "user", c.pairs, fake), 0);
+    }
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const char* section : {"nobody", "user", "other", "last"}) {
+      for (const char* key : {"Window", "Top", "Left", "Length", "Mark", "X", "Y"}) names.emplace_back(section, key);
+    }
+    const std::vector<QString> oldReadings = Readings(c.before, names);
+    const std::vector<QString> newReadings = Readings(Contents(path_).value_or(""), names);
+    ASSERT_NE(oldReadings, newReadings);
+    std::size_t synced = 0;
+    if (c.fromTheFirstSync) {
+      do ++synced;
+      while (synced < states.size() && states[synced].first != Call::kSync);
+    }
+    // The changes between two syncs: where each write changed bytes and to what, or the size
+    // that a cut gave.
+    struct Change {
+      std::size_t at = 0;
+      std::string bytes;
+      std::optional<std::size_t> cutTo;
+    };
+    int windows = 0;
+    for (std::size_t next = synced + 1; next < states.size(); synced = next++) {
+      std::vector<Change> changes;
+      for (; next < states.size() && states[next].first != Call::kSync; ++next) {
+        const std::string& was = states[next - 1].second;
+        const std::string& now = states[next].second;
+        if (states[next].first == Call::kTruncate) {
+          changes.push_back({0, {}, now.size()});
+          continue;
+        }
+        std::size_t from = 0;
+        while (from < now.size() && from < was.size() && now[from] == was[from]) ++from;
+        std::size_t to = now.size();
+        while (to > from && to <= was.size() && now[to - 1] == was[to - 1]) --to;
+        if (from < to) changes.push_back({from, now.substr(from, to - from), {}});
+      }
+      ASSERT_LE(changes.size(), 12u);
+      for (unsigned kept = 0; kept < (1u << changes.size()); ++kept) {
+        std::string disk = states[synced].second;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+          if (!(kept & (1u << i))) continue;
+          if (changes[i].cutTo) {
+            disk.resize(*changes[i].cutTo);
+          } else {
+            if (disk.size() < changes[i].at + changes[i].bytes.size()) disk.resize(changes[i].at + changes[i].bytes.size());
+            disk.replace(changes[i].at, changes[i].bytes.size(), changes[i].bytes);
+          }
+        }
+        const std::vector<QString> readings = Readings(disk, names);
+        EXPECT_TRUE(readings == oldReadings || readings == newReadings)
+            << "after sync " << windows << ", changes kept " << kept;
+      }
+      ++windows;
+    }
+    EXPECT_GT(windows, 0);
+  }
+}
+
 }  // namespace
 }  // namespace glyphmint

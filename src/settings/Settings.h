@@ -42,7 +42,8 @@ LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCa
 // Gives the window its state and place from the saved ones: a place on any monitor's work
 // area is used as saved; otherwise it is checked against and centred in the primary
 // monitor's work area, and centred too when its title bar would lie on no screen. A window
-// that then lies partly off its monitor is moved inside where it fits.
+// that then lies partly off its monitor is moved inside where it fits; where it does not, its
+// top and left edges are brought onto that monitor's work area.
 void PlaceWindow(SettingsWindow& window, const SavedPlace& saved);
 
 // Writes the window's state (and its place when in the normal state and the platform tells

@@ -246,8 +246,11 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
       {"600", "14000", 600, 14000, {first, rightOfIt}},
       {"600", "24000", 600, 21200, {first, rightOfIt}},
       {"600", "14000", 600, 4000, {first}},  // that monitor removed: beyond the work area
-      // Larger than the monitor it lies on most: left where it is.
+      // Larger than the monitor it lies on most: left where it is, except that its top and left
+      // edges are brought onto that monitor's work area (a centred one would lie before them).
       {"100", "12700", 100, 12700, {first, small}},
+      {"-200", "-100", 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      {none, none, 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
       // Just as large as the monitor it lies on most: moved onto it whole.
       {"600", "13000", 0, 12600, {first, windowSized}},
       // The primary monitor right of the other one: centred on it, a place on either used.

@@ -92,7 +92,8 @@ InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QB
 // to the file's end in steps that each leave the file reading as the old content or the new.
 // Appended under a name that no user has (its first byte a DEL), it is given its name by a
 // one-byte write; the old section (the first of the name, so it still counts) then loses its
-// name the same way, and is blanked out. False on failure, the file reading as before.
+// name the same way, and is blanked out. False on failure, the file reading as before, or as
+// the new content where only the blanking failed.
 bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text,
                          const QByteArray& sectionName) {
   const SectionSpan was = FindSection(old, sectionName);

@@ -246,8 +246,11 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
       {"600", "14000", 600, 14000, {first, rightOfIt}},
       {"600", "24000", 600, 21200, {first, rightOfIt}},
       {"600", "14000", 600, 4000, {first}},  // that monitor removed: beyond the work area
-      // Larger than the monitor it lies on most: left where it is.
+      // Larger than the monitor it lies on most: left where it is, except that its top and left
+      // edges are brought onto that monitor's work area (a centred one would lie before them).
       {"100", "12700", 100, 12700, {first, small}},
+      {"-200", "-100", 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      {none, none, 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
       // Just as large as the monitor it lies on most: moved onto it whole.
       {"600", "13000", 0, 12600, {first, windowSized}},
       // The primary monitor right of the other one: centred on it, a place on either used.
@@ -586,6 +589,23 @@ TEST_F(SettingsTest, ALoadThatCouldNotReadTheFileLetsTheCloseWriteNothing) {
     SaveSettings(w, loaded);
     EXPECT_EQ(Get(), c.after.value_or("(no file)"));
   }
+}
+
+// A user id that the password database does not know has no login name, and so no section of
+// its own: the one of the empty name may be another such user's. The window shows what a
+// missing file gives, and the close writes nothing.
+TEST_F(SettingsTest, AUserWithoutALoginNameReadsAndWritesNoSection) {
+  const std::string saved = "[]\r\nWindow=Normal\r\nLength=11\r\nUpper=On\r\nLower=Off\r\nNumber=Off\r\nMark=~\r\n";
+  Put(saved);
+  UserName.clear();
+  FakeWindow w;
+  const LoadedSection loaded = LoadSettings(w);
+  EXPECT_FALSE(loaded.known);
+  EXPECT_EQ(w.length, "8");
+  EXPECT_FALSE(AnyClassChecked(w.switches.Set()));
+  w.length = "12";
+  SaveSettings(w, loaded);
+  EXPECT_EQ(Get(), saved);
 }
 
 // The place is worked out again once the window manager has framed the window, from the

@@ -2,6 +2,20 @@
 # and of those above them up to the prefix, an install makes.
 cmake_policy(VERSION 3.25)
 
+# The records an install leaves in the build tree BUILD_DIR for the uninstall: in
+# GLYPHMINT_MANIFEST CMake's list of the installed files, in GLYPHMINT_FOLDER_RECORD the list of
+# the folders the installs made. An install of one component (cmake --install --component NAME)
+# has records of its own, named as CMake names its list.
+function(glyphmint_install_records build_dir component)
+  if(component STREQUAL "")
+    set(GLYPHMINT_MANIFEST "${build_dir}/install_manifest.txt" PARENT_SCOPE)
+    set(GLYPHMINT_FOLDER_RECORD "${build_dir}/install_folders.txt" PARENT_SCOPE)
+  else()
+    set(GLYPHMINT_MANIFEST "${build_dir}/install_manifest_${component}.txt" PARENT_SCOPE)
+    set(GLYPHMINT_FOLDER_RECORD "${build_dir}/install_folders_${component}.txt" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Before anything is installed: the folders that are not there yet.
 function(glyphmint_note_absent_folders)
   set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

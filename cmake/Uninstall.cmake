@@ -1,11 +1,14 @@
-# Removes the files listed in MANIFEST, the install_manifest.txt that `cmake --install` writes,
-# then the folders listed in FOLDERS, those the installs made, where they are empty: bin,
-# share/applications and the icon theme's folders may hold other programs' files, and a folder
-# that was there before the install stays.
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} does not exist (install first)")
+# Removes the files that the last install from the build tree BUILD_DIR put in place, as listed
+# in the install_manifest.txt that `cmake --install` writes, then the folders that the installs
+# made, as listed in install_folders.txt, where they are empty: bin, share/applications and the
+# icon theme's folders may hold other programs' files, and a folder that was there before the
+# install stays. With COMPONENT, those of the installs of that component.
+include("${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake")
+glyphmint_install_records("${BUILD_DIR}" "${COMPONENT}")
+if(NOT EXISTS "${GLYPHMINT_MANIFEST}")
+  message(FATAL_ERROR "nothing to uninstall: ${GLYPHMINT_MANIFEST} does not exist (install first)")
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${GLYPHMINT_MANIFEST}" files)
 foreach(file IN LISTS files)
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
@@ -13,8 +16,8 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
-if(EXISTS "${FOLDERS}")
-  file(STRINGS "${FOLDERS}" folders)
+if(EXISTS "${GLYPHMINT_FOLDER_RECORD}")
+  file(STRINGS "${GLYPHMINT_FOLDER_RECORD}" folders)
   # The deepest first, so that a folder's own folders have gone before it is tried.
   list(SORT folders ORDER DESCENDING)
   set(kept "")
@@ -29,5 +32,5 @@ if(EXISTS "${FOLDERS}")
       endif()
     endif()
   endforeach()
-  file(WRITE "${FOLDERS}" "${kept}")
+  file(WRITE "${GLYPHMINT_FOLDER_RECORD}" "${kept}")
 endif()

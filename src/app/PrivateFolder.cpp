@@ -134,6 +134,12 @@ PrivateFolder PrivateFolder::InCacheForFile(const QString& name) {
   return cache.RemoveUnlessRegularFile(name) ? std::move(cache) : PrivateFolder();
 }
 
+bool PrivateFolder::StillAtItsPath() const {
+  struct stat held {}, atPath {};
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(QFile::encodeName(path_).constData(), &atPath) == 0 &&
+         SameFile(held, atPath);
+}
+
 bool PrivateFolder::RemoveUnlessRegularFile(const QString& name) const {
   const QByteArray entry = QFile::encodeName(name);
   struct stat info {};

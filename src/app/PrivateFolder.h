@@ -35,6 +35,9 @@ class PrivateFolder {
   bool IsValid() const { return fd_ >= 0; }
   // The folder's path; empty when there is no folder.
   QString Path() const { return path_; }
+  // Whether the path still leads to this folder (a cleaner may have removed it, or moved it
+  // and put something else there).
+  bool StillAtItsPath() const;
 
   // Removes what stands at name in the folder unless it is a regular file (a FIFO, a link, a
   // folder, which nothing of the program makes there and which would make a reader wait or

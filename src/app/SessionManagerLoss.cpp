@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 // After Qt's headers: libICE's defines Bool and Status.
@@ -82,11 +83,12 @@ int ProbeLocal(const QByteArray& path, const QDeadlineTimer& deadline) {
   return -1;
 }
 
-int ProbeTcp(QByteArray host, const QByteArray& port, const QDeadlineTimer& deadline) {
+// With numericOnly a host name is not looked up (a lookup may hang past the deadline): such an id takes no connection.
+int ProbeTcp(QByteArray host, const QByteArray& port, const QDeadlineTimer& deadline, bool numericOnly) {
   if (host.startsWith('[') && host.endsWith(']')) host = host.mid(1, host.size() - 2);
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
+  hints.ai_flags = AI_NUMERICSERV | (numericOnly ? AI_NUMERICHOST : 0);
   addrinfo* found = nullptr;
   if (::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0) return -1;
   int result = -1;
@@ -97,7 +99,7 @@ int ProbeTcp(QByteArray host, const QByteArray& port, const QDeadlineTimer& dead
   return result;
 }
 
-bool Answers(const QByteArray& address, const QDeadlineTimer& deadline) {
+bool Answers(const QByteArray& address, const QDeadlineTimer& deadline, bool numericOnly) {
   for (const QByteArray& id : address.split(',')) {
     if (deadline.hasExpired()) return false;
     const qsizetype slash = id.indexOf('/');
@@ -108,7 +110,7 @@ bool Answers(const QByteArray& address, const QDeadlineTimer& deadline) {
       result = ProbeLocal(rest.mid(rest.indexOf(':') + 1), deadline);
     } else if (slash > 0 && transport == "tcp" && rest.contains(':')) {
       const qsizetype colon = rest.lastIndexOf(':');
-      result = ProbeTcp(rest.left(colon), rest.mid(colon + 1), deadline);
+      result = ProbeTcp(rest.left(colon), rest.mid(colon + 1), deadline, numericOnly);
     }
     if (result >= 0) return result == 1;
   }
@@ -125,7 +127,13 @@ bool SessionManagerAnswers(const QByteArray& address, int budgetMs) {
   // still running then is left to end by itself.
   auto result = std::make_shared<std::promise<bool>>();
   std::future<bool> answered = result->get_future();
-  std::thread([address, deadline, result] { result->set_value(Answers(address, deadline)); }).detach();
+  try {
+    std::thread([address, deadline, result] { result->set_value(Answers(address, deadline, false)); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit of processes reached): probed here, where only lookups that need no name server
+    // keep within the deadline.
+    return Answers(address, deadline, true);
+  }
   return answered.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline.remainingTime())) ==
              std::future_status::ready &&
          answered.get();

@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QThread>
@@ -140,8 +141,18 @@ class InstanceGuard::Client final : public QObject {
 
 // A folder where the instance keeps a lock and a socket, and what it made there.
 struct InstanceGuard::Place {
-  Place(PrivateFolder f, QString base)
-      : folder(std::move(f)), lockName(base + QStringLiteral(".lock")), socketName(base + QStringLiteral(".socket")) {}
+  Place(PrivateFolder f, QString base, bool cache)
+      : folder(std::move(f)),
+        lockName(base + QStringLiteral(".lock")),
+        socketName(base + QStringLiteral(".socket")),
+        inCache(cache) {}
+
+  // The folder a start would choose now for this place; none where it can no longer be used.
+  PrivateFolder Choose() const {
+    if (inCache) return PrivateFolder::InCacheForFile(lockName);
+    PrivateFolder runtime = PrivateFolder::Open(folder.Path());
+    return runtime.RemoveUnlessRegularFile(lockName) ? std::move(runtime) : PrivateFolder();
+  }
 
   QByteArray Reached(const QString& name) const { return QFile::encodeName(folder.ReachedPathOf(name)); }
   // Whether name still leads to the file id.
@@ -182,6 +193,12 @@ struct InstanceGuard::Place {
     lockFd = -1;
   }
 
+  // Removes the socket file while it is this process's own, and stops listening.
+  void RemoveOwnSocket() {
+    if (serverFd >= 0 && Leads(socketName, socketId)) ::unlink(Reached(socketName).constData());
+    CloseServer();
+  }
+
   void CloseServer() {
     if (serverFd < 0) return;
     delete notifier;
@@ -193,6 +210,7 @@ struct InstanceGuard::Place {
   PrivateFolder folder;
   QString lockName;
   QString socketName;
+  bool inCache;  // the private folder in the cache folder; otherwise the runtime folder
   int lockFd = -1;
   FileId lockId;
   int serverFd = -1;
@@ -207,10 +225,12 @@ InstanceGuard::InstanceGuard(ActivationIds ids, const QString& display, QObject*
   PrivateFolder runtime = PrivateFolder::Open(RuntimeFolder());
   const QString runtimePath = runtime.Path();
   if (runtime.IsValid() && runtime.RemoveUnlessRegularFile(lock)) {
-    places_.push_back(std::make_unique<Place>(std::move(runtime), base));
+    places_.push_back(std::make_unique<Place>(std::move(runtime), base, false));
   }
   PrivateFolder cache = PrivateFolder::InCacheForFile(lock);
-  if (cache.IsValid() && cache.Path() != runtimePath) places_.push_back(std::make_unique<Place>(std::move(cache), base));
+  if (cache.IsValid() && cache.Path() != runtimePath) {
+    places_.push_back(std::make_unique<Place>(std::move(cache), base, true));
+  }
 }
 
 InstanceGuard::~InstanceGuard() {
@@ -235,12 +255,7 @@ QString InstanceGuard::ServerPath() const {
 void InstanceGuard::RemoveOwnFiles() {
   delete watcher_;
   watcher_ = nullptr;
-  for (const auto& place : places_) {
-    if (place->serverFd >= 0 && place->Leads(place->socketName, place->socketId)) {
-      ::unlink(place->Reached(place->socketName).constData());
-    }
-    place->CloseServer();
-  }
+  for (const auto& place : places_) place->RemoveOwnSocket();
   for (const auto& place : places_) place->ReleaseLock();
 }
 
@@ -253,14 +268,19 @@ bool InstanceGuard::TryBecomePrimary() {
     handedOver_ = AskRunningInstance();
     if (handedOver_) return false;
     if (LockEveryPlace()) break;
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired()) {
+      // Said, for no window comes: the instance may be stopped (SIGSTOP, a debugger) or wedged.
+      static constexpr char kLine[] = "glyphmint: the running instance does not answer; no window is shown\n";
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+      return false;
+    }
     QThread::msleep(kRetryPauseMs);
   }
   watcher_ = new QFileSystemWatcher(this);
   for (const auto& place : places_) {
     if (place->lockFd < 0) continue;
     Listen(*place);
-    watcher_->addPath(place->folder.Path());
+    Watch(*place);
   }
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &InstanceGuard::Repair);
   return true;
@@ -337,6 +357,7 @@ void InstanceGuard::Listen(Place& place) {
 
 void InstanceGuard::Repair() {
   for (const auto& place : places_) {
+    if (place->lockFd >= 0 && !place->folder.StillAtItsPath()) Reopen(*place);
     if (place->lockFd >= 0 && !place->Leads(place->lockName, place->lockId)) {
       // Made again where the name is free, so that a start at the same moment as another still meets it; the lock
       // on the old file is kept until then.
@@ -347,6 +368,26 @@ void InstanceGuard::Repair() {
       place->CloseServer();
       Listen(*place);
     }
+  }
+}
+
+void InstanceGuard::Reopen(Place& place) {
+  // What was made in the old folder goes, where it still is (the folder moved away): the new one's files alone lead
+  // a later start here.
+  place.RemoveOwnSocket();
+  place.ReleaseLock();
+  place.folder = place.Choose();
+  if (!place.folder.IsValid() || place.TakeLock(O_CREAT) != Place::Lock::kTaken) return;
+  Listen(place);
+  Watch(place);
+}
+
+void InstanceGuard::Watch(const Place& place) {
+  // The folder for what happens to the files in it; the one above it for the folder's own move (a folder's watch is
+  // told of its removal, not of its move).
+  const QString path = place.folder.Path();
+  for (const QString& watched : {path, QFileInfo(path).path()}) {
+    if (!watcher_->directories().contains(watched)) watcher_->addPath(watched);
   }
 }
 

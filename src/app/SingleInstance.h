@@ -25,7 +25,8 @@ namespace glyphmint {
 //
 // The lock is an flock(2) lock, which the kernel gives up with its holder, so a file left by a
 // crash is in nobody's way. The instance removes at its end only the files it made (same device
-// and inode), and makes a removed one again, so that a cleaner costs a later start a moment.
+// and inode), and makes a removed one again, so that a cleaner costs a later start a moment; a
+// folder of its removed or moved away, it makes its files again in the folder a start now chooses.
 //
 // A plain Unix-domain socket on Qt's event loop keeps Qt's network module (and the libraries
 // it brings) out of every start. Only the user's own processes are heard. A later start sends
@@ -51,7 +52,7 @@ class InstanceGuard : public QObject {
   bool TryBecomePrimary();
 
   // After TryBecomePrimary returned false: true when the running instance took the request,
-  // false when it could not be reached in time.
+  // false when it could not be reached in time (said on standard error).
   bool HandedOver() const { return handedOver_; }
 
   // The window brought forward on request while no modal window is open.
@@ -80,6 +81,9 @@ class InstanceGuard : public QObject {
   void Listen(Place& place);
   // Makes again what a name of this process's no longer leads to.
   void Repair();
+  // Moves what this process keeps in place to the folder that now stands where place's was.
+  void Reopen(Place& place);
+  void Watch(const Place& place);
   void AcceptClients(int serverFd, QSocketNotifier* notifier);
   void Serve(int fd);
   void Forget(Client* client);

@@ -29,6 +29,10 @@ QByteArrayView TrimBlanks(QByteArrayView text) {
 // file, as for any C string), in the 8-bit encoding, without blanks around it.
 QByteArray Narrow(const QString& text) { return TrimBlanks(ToNarrow(TrimAtNull(text))).toByteArray(); }
 
+// Whether a section's name is the same once cut at a NUL and without blanks around it: a login
+// name " alice" or "alice\t" would otherwise read and write alice's section.
+bool KeepsItsBytes(const QString& section) { return Narrow(section) == ToNarrow(section); }
+
 bool HasLineBreak(QByteArrayView text) { return text.contains('\r') || text.contains('\n'); }
 
 // Where a key stands: in the first section of its name, the first key line of its name.
@@ -188,6 +192,7 @@ QString TrimAtNull(const QString& text) {
 std::optional<QByteArray> ReadIniFile(const QString& file, FileCalls& calls) { return ReadSmallFile(file, calls); }
 
 QString IniValue(const QByteArray& text, const QString& section, const QString& key) {
+  if (!KeepsItsBytes(section)) return {};
   const KeyPlace place = FindKey(text, Narrow(section), Narrow(key));
   if (place.lineBegin < 0 || place.value.isEmpty()) return {};
 
@@ -204,6 +209,7 @@ QString ReadIniString(const QString& file, const QString& section, const QString
 }
 
 qint16 WriteIniStrings(const QString& file, const QString& section, const IniPairs& pairs, FileCalls& calls) {
+  if (!KeepsItsBytes(section)) return -1;
   const QByteArray sectionName = Narrow(section);
   // Such names and values would not read back as written, and could break other lines.
   std::vector<std::pair<QByteArray, QByteArray>> stored;

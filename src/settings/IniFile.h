@@ -19,7 +19,9 @@ namespace glyphmint {
 // keys, the value being everything after the first "=". Section and key names match without
 // regard to letter case, and blanks (spaces and tabs) around names and values do not belong to
 // them. Of a section or key that occurs twice, the first one counts, for reads and writes
-// alike. Lines before the first section belong to no section. Nothing is held between calls:
+// alike. A section asked for by a name with blanks at its ends or a NUL in it is none in the
+// file: such a name is another one than its trimmed form (login names differ so), and reads
+// give "" and writes -1 for it. Lines before the first section belong to no section. Nothing is held between calls:
 // every call opens, reads and closes the file, through the file calls given (the real ones
 // unless a test gives a fake). How the file is opened and checked is told in LockedFile.h,
 // how it is given new content in Rewrite.h.

@@ -76,10 +76,11 @@ InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QB
       while (end > first && target[end - 1] == old[end - 1]) --end;
     }
     if (!OnOnePage(first, end)) continue;
-    const bool written = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first);
-    // Should the cut fail, the blank line stays.
-    if (written && shorter && cut) calls.Truncate(fd, text.size());
-    if (written && calls.Sync(fd) == 0) return InPlace::kDone;
+    bool done = WriteAllAt(calls, fd, QByteArrayView(target).sliced(first, end - first), first) && calls.Sync(fd) == 0;
+    // The cut comes once the blank line is on the disk: a power cut may keep a file's new size
+    // without its new bytes. Should the cut fail, the blank line stays.
+    if (done && shorter && cut && calls.Truncate(fd, text.size()) == 0) done = calls.Sync(fd) == 0;
+    if (done) return InPlace::kDone;
     WriteAllAt(calls, fd, QByteArrayView(old).sliced(first, qMin(end, old.size()) - first), first);
     calls.Truncate(fd, old.size());
     return InPlace::kFailed;
@@ -91,7 +92,8 @@ InPlace WriteOnOnePage(FileCalls& calls, int fd, const QByteArray& old, const QB
 // to the file's end in steps that each leave the file reading as the old content or the new.
 // Appended under a name that no user has (its first byte a DEL), it is given its name by a
 // one-byte write; the old section (the first of the name, so it still counts) then loses its
-// name the same way, and is blanked out. False on failure, the file reading as before.
+// name the same way, and is blanked out. False on failure, the file reading as before, or as
+// the new content where only the blanking failed.
 bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const QByteArray& text,
                          const QByteArray& sectionName) {
   const SectionSpan was = FindSection(old, sectionName);
@@ -103,30 +105,61 @@ bool MoveSectionToTheEnd(FileCalls& calls, int fd, const QByteArray& old, const 
   } else if (!section.endsWith('\n')) {
     section += "\r\n";
   }
-  const qsizetype nameByte = now.nameAt - now.begin;
-  const char name = section[nameByte];
-  section[nameByte] = '\x7f';
   const QByteArray lineEnd = old.isEmpty() || old.endsWith('\n') ? "" : old.endsWith('\r') ? "\n" : "\r\n";
   const qsizetype at = old.size() + lineEnd.size();
   if (at + section.size() > kMaxIniFileBytes) return false;
+  // Reads must find the moved section once the old one has lost its name. Later sections of
+  // exactly the old one's spelling, which no read finds (a copy left by a save killed after it
+  // named its section, a name written twice by hand), lose their names first; where another
+  // one would still win (the name in other letter cases), the file stays as it is.
+  QByteArray moved = old + lineEnd + section;
+  if (was.begin >= 0) moved[was.nameAt] = '\x7f';
+  QList<SectionSpan> copies;
+  for (SectionSpan found; (found = FindSection(moved, sectionName)).begin != at;) {
+    if (found.begin < 0 || found.begin > at || found.nameAt < 0 ||
+        moved.sliced(found.nameAt, sectionName.size()) != section.sliced(now.nameAt - now.begin, sectionName.size())) {
+      return false;
+    }
+    copies.push_back({found.begin, found.nameAt, qMin(found.end, old.size())});
+    moved[found.nameAt] = '\x7f';
+  }
+  const qsizetype nameByte = now.nameAt - now.begin;
+  const char name = section[nameByte];
+  section[nameByte] = '\x7f';
   const auto undo = [&] {
     calls.Truncate(fd, old.size());
     return false;
   };
+  // Each step is synced before the next one, so that a power cut, which keeps any of the
+  // pages written since the last sync, leaves one step whole or not at all, like a kill.
   if (!WriteAllAt(calls, fd, lineEnd + section, old.size()) || calls.Sync(fd) != 0) return undo();
   if (!WriteAllAt(calls, fd, QByteArrayView(&name, 1), at + nameByte)) return undo();
+  for (const SectionSpan& copy : copies) {
+    if (!WriteAllAt(calls, fd, "\x7f", copy.nameAt)) return undo();
+  }
+  if (calls.Sync(fd) != 0) return undo();
   if (was.begin >= 0) {
     if (!WriteAllAt(calls, fd, "\x7f", was.nameAt)) return undo();
-    // No one's now: its lines, then its header, become blank lines.
-    QByteArray blank = old.sliced(was.begin, was.end - was.begin);
-    for (char& c : blank) {
+    if (calls.Sync(fd) != 0) return false;
+    copies.push_front(was);
+  }
+  // No one's now: the lines of each, then its header, become blank lines. A header goes only
+  // once all its lines are blank on the disk: lines left without it would read as the
+  // section's before it.
+  const auto blank = [&](const SectionSpan& dead, bool header) {
+    QByteArray spaces = old.sliced(dead.begin, dead.end - dead.begin);
+    for (char& c : spaces) {
       if (c != '\r' && c != '\n') c = ' ';
     }
-    const qsizetype newline = blank.indexOf('\n');
-    const qsizetype header = newline < 0 ? blank.size() : newline + 1;
-    WriteAllAt(calls, fd, QByteArrayView(blank).sliced(header), was.begin + header);
-    WriteAllAt(calls, fd, QByteArrayView(blank).first(header), was.begin);
-  }
+    const qsizetype newline = spaces.indexOf('\n');
+    const qsizetype lines = newline < 0 ? spaces.size() : newline + 1;
+    return header ? WriteAllAt(calls, fd, QByteArrayView(spaces).first(lines), dead.begin)
+                  : WriteAllAt(calls, fd, QByteArrayView(spaces).sliced(lines), dead.begin + lines);
+  };
+  bool blanked = true;
+  for (const SectionSpan& dead : copies) blanked = blank(dead, false) && blanked;
+  if (!blanked || calls.Sync(fd) != 0) return false;
+  for (const SectionSpan& dead : copies) blank(dead, true);
   return calls.Sync(fd) == 0;
 }
 

@@ -17,8 +17,9 @@ class LockedFile;
 // locks, only the rename is atomic whatever other writers do, and a file that cannot be
 // renamed is left as it is. False on failure, the file then holding what it held.
 // In place, where the new content differs from the old only in the section sectionName (as a
-// save's does), each step is a write that cannot be torn by a kill: the changed bytes in one
-// page, or else the section moved to the file's end, named by a one-byte write.
+// save's does), each step is a write that cannot be torn by a kill, synced before the next
+// so that a power cut cannot keep a later step without an earlier one: the changed bytes in
+// one page, or else the section moved to the file's end, named by a one-byte write.
 bool Rewrite(LockedFile& file, const QByteArray& text, const QByteArray& sectionName);
 
 }  // namespace glyphmint

@@ -88,6 +88,9 @@ bool OnSomeWorkArea(const std::vector<ScreenArea>& screens, float top, float lef
 
 // The least move that brings the window inside the work area of the monitor it lies on most,
 // along each direction in which it fits there, as window managers keep their own windows.
+// Along a direction in which it does not fit, its top or left edge is moved into the work
+// area where it lies before it, so that the title bar and the window's start stay in reach
+// (a window centred on a monitor smaller than itself would have them off the screen).
 void KeepInside(const SettingsWindow& window, const std::vector<ScreenArea>& screens, float& top, float& left) {
   const float width = window.Width();
   const float height = window.Height();
@@ -102,8 +105,8 @@ void KeepInside(const SettingsWindow& window, const std::vector<ScreenArea>& scr
   }
   if (most == nullptr) return;
   const TwipsArea& work = most->work;
-  if (width <= work.width) left = std::clamp(left, work.left, work.left + work.width - width);
-  if (height <= work.height) top = std::clamp(top, work.top, work.top + work.height - height);
+  left = width <= work.width ? std::clamp(left, work.left, work.left + work.width - width) : std::max(left, work.left);
+  top = height <= work.height ? std::clamp(top, work.top, work.top + work.height - height) : std::max(top, work.top);
 }
 
 QString OnOff(const CharSwitch* box) { return QLatin1String(box->Value() == kChecked ? kOn : kOff); }
@@ -154,8 +157,10 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
 }
 
 LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls) {
-  // One read of the file, whatever the number of keys.
-  const std::optional<QByteArray> read = ReadIniFile(IniFilePath, calls);
+  // One read of the file, whatever the number of keys. Without a login name (a user id that
+  // the password database does not know) no section can be told to be this user's: every
+  // such user would share the section of the empty name.
+  const std::optional<QByteArray> read = UserName.isEmpty() ? std::nullopt : ReadIniFile(IniFilePath, calls);
   const QByteArray file = read.value_or(QByteArray());
   const auto Read = [&file](Key key) { return IniValue(file, UserName, Name(key)); };
 

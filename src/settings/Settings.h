@@ -27,7 +27,8 @@ struct LoadedSection {
   // known.
   SavedPlace place;
   // False when the file is there but could not be read (a failed read, a lease that its
-  // holder kept past the wait): the section on the disk is then not known. The window shows
+  // holder kept past the wait), or the user has no login name: the section on the disk is
+  // then not known. The window shows
   // what a missing file gives, and the save writes nothing, so that those defaults are never
   // stored over the user's own settings.
   bool known = true;
@@ -41,7 +42,8 @@ LoadedSection LoadSettings(SettingsWindow& window, FileCalls& calls = RealFileCa
 // Gives the window its state and place from the saved ones: a place on any monitor's work
 // area is used as saved; otherwise it is checked against and centred in the primary
 // monitor's work area, and centred too when its title bar would lie on no screen. A window
-// that then lies partly off its monitor is moved inside where it fits.
+// that then lies partly off its monitor is moved inside where it fits; where it does not, its
+// top and left edges are brought onto that monitor's work area.
 void PlaceWindow(SettingsWindow& window, const SavedPlace& saved);
 
 // Writes the window's state (and its place when in the normal state and the platform tells

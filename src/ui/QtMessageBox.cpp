@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <vector>
 
 #include "ui/AccessKeys.h"
@@ -77,12 +78,45 @@ QMessageBox::Icon IconFor(int style) {
   }
 }
 
+// The text with a break of no width between the characters of every run that has no place to
+// break a line in longer than a line could be: a path whose folder names run to 255 bytes
+// without a space. The box wraps its text at word boundaries only, and such a run was cut off
+// at the box's edge, the box as wide as the screen or wider; Windows' boxes break it anywhere.
+QString BreakableAnywhere(const QString& text) {
+  constexpr qsizetype kLongestRun = 40;
+  QString out;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  qsizetype from = 0;
+  while (from < text.size()) {
+    breaks.setPosition(from);
+    qsizetype to = breaks.toNextBoundary();
+    if (to < 0) to = text.size();
+    const QString run = text.mid(from, to - from);
+    if (run.size() <= kLongestRun) {
+      out += run;
+    } else {
+      // Between characters as the reader sees them: a letter and its separate accent (as names
+      // written on macOS have them) stay together.
+      QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, run);
+      qsizetype at = 0;
+      for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        if (at > 0) out += QChar(0x200B);
+        out += run.mid(at, next - at);
+        at = next;
+      }
+    }
+    from = to;
+  }
+  return out;
+}
+
 }  // namespace
 
 int QtMessageBox::Show(const std::string& text, int style, const std::string& title) {
   // CR LF and a lone LF both start a new line.
   QString body = QString::fromStdString(text);
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  body = BreakableAnywhere(body);
 
   // Over the modal dialog that asked, where one shows (the save dialog's refusals), else over
   // the owner.

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+// Qt's headers come before libSM's, whose X11 names (Bool, Status) they cannot take.
+#include <QCoreApplication>
+
 #include <X11/SM/SMlib.h>
 
 #include <deque>
@@ -26,26 +29,37 @@ bool g_answering = false;
 SessionSave g_current;
 std::deque<Request> g_waiting;
 
+void Answer(const Request& request, bool waited) {
+  g_answering = true;
+  g_current = {request.shutdown != False, waited};
+  g_qtSave(request.connection, g_qtData, request.saveType, request.shutdown, request.interactStyle, request.fast);
+  g_current = {};
+  if (g_waiting.empty()) {
+    g_answering = false;
+    return;
+  }
+  // The next request is taken up from the event loop, and requests that come meanwhile still
+  // wait behind it. A program told to end while its question was open (a Die, a signal) runs
+  // no event loop again, so it starts no new save on its way out.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        const Request next = g_waiting.front();
+        g_waiting.pop_front();
+        Answer(next, true);
+      },
+      Qt::QueuedConnection);
+}
+
 void OneAtATime(SmcConn connection, SmPointer, int saveType, Bool shutdown, int interactStyle, Bool fast) {
-  Request request{connection, saveType, shutdown, interactStyle, fast};
+  const Request request{connection, saveType, shutdown, interactStyle, fast};
   if (g_answering) {
     // Called from inside the earlier request's question (its event loop reads the session
     // connection): taken up once that one has been answered.
     g_waiting.push_back(request);
     return;
   }
-  bool waited = false;
-  for (;;) {
-    g_answering = true;
-    g_current = {request.shutdown != False, waited};
-    g_qtSave(request.connection, g_qtData, request.saveType, request.shutdown, request.interactStyle, request.fast);
-    g_answering = false;
-    if (g_waiting.empty()) break;
-    request = g_waiting.front();
-    g_waiting.pop_front();
-    waited = true;
-  }
-  g_current = {};
+  Answer(request, false);
 }
 
 }  // namespace

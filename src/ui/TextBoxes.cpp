@@ -218,7 +218,9 @@ void ResultBox::keyPressEvent(QKeyEvent* event) {
 
 void ResultBox::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
-  emit gotFocus();
+  // The focus back from a menu opened over the box is no arrival: the selection stays as the
+  // user left it.
+  if (event->reason() != Qt::PopupFocusReason) emit gotFocus();
 }
 
 void ResultBox::focusOutEvent(QFocusEvent* event) {

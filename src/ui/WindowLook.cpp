@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "ui/InkLayout.h"
 #include "ui/WindowFonts.h"
@@ -32,13 +33,15 @@ double Contrast(const QColor& a, const QColor& b) {
 }
 
 // The colour nearest to `from` on the way to `to`, in sixteenths, that stands at least 3:1
-// against the ground: what a line or a mark that the user must see needs (WCAG 2.1's contrast
+// against each ground: what a line or a mark that the user must see needs (WCAG 2.1's contrast
 // for things other than text). `to` is the text's colour, which stands out from its ground.
-QColor ShownAgainst(const QColor& ground, const QColor& from, const QColor& to) {
+QColor ShownAgainst(std::initializer_list<QColor> grounds, const QColor& from, const QColor& to) {
   for (int part = 0; part < 16; ++part) {
     const QColor mixed((from.red() * (16 - part) + to.red() * part) / 16, (from.green() * (16 - part) + to.green() * part) / 16,
                        (from.blue() * (16 - part) + to.blue() * part) / 16);
-    if (Contrast(mixed, ground) >= 3.0) return mixed;
+    if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& g) { return Contrast(mixed, g) >= 3.0; })) {
+      return mixed;
+    }
   }
   return to;
 }
@@ -46,14 +49,32 @@ QColor ShownAgainst(const QColor& ground, const QColor& from, const QColor& to) 
 // The frames' and edges' colour: the palest step from the window's colour towards its text's
 // that shows against the window, on light and dark palettes alike.
 QColor EdgeColour(const QPalette& palette) {
-  return ShownAgainst(palette.window().color(), palette.window().color(), palette.windowText().color());
+  return ShownAgainst({palette.window().color()}, palette.window().color(), palette.windowText().color());
 }
 
 // The focus's colour: the palette's highlight, or where that is too near the window's colour
 // (dark themes' deep blues on dark grey) the nearest step from it towards the text's colour
 // that shows against the window.
+// A highlight without a hue of its own (a high-contrast theme's, or one of the window's colour)
+// would step to the edges' grey, and a focused text box would look like the others: then the
+// focus takes the text's colour.
 QColor FocusColour(const QPalette& palette) {
-  return ShownAgainst(palette.window().color(), palette.highlight().color(), palette.windowText().color());
+  const QColor stepped = ShownAgainst({palette.window().color()}, palette.highlight().color(), palette.windowText().color());
+  const QColor edge = EdgeColour(palette);
+  const int dr = stepped.red() - edge.red();
+  const int dg = stepped.green() - edge.green();
+  const int db = stepped.blue() - edge.blue();
+  return dr * dr + dg * dg + db * db < 48 * 48 ? palette.windowText().color() : stepped;
+}
+
+// A push button's focus frame lies inside its face, which dark themes draw lighter than the
+// window: Fusion lightens a dark button's colour, tints the default button with the highlight
+// and runs a gradient from a touch darker up to a quarter lighter. The frame stands out from
+// the window and from the face's lightest and darkest parts, stepped towards the button's text.
+QColor FocusColourOnFace(const QPalette& palette) {
+  const QColor face = palette.button().color();
+  return ShownAgainst({palette.window().color(), face.darker(106), face.lighter(150)}, palette.highlight().color(),
+                      palette.buttonText().color());
 }
 
 // A frame one logical pixel wide along the inside of the rectangle that shows whole at every
@@ -138,7 +159,7 @@ class Style final : public QProxyStyle {
     QProxyStyle::drawControl(element, option, painter, widget);
     // A push button with the focus shows it inside its face, as a check box around its caption.
     if (element == CE_PushButton && (option->state & State_HasFocus) != 0) {
-      DrawWholeFrame(painter, subElementRect(SE_PushButtonFocusRect, option, widget), FocusColour(option->palette));
+      DrawWholeFrame(painter, subElementRect(SE_PushButtonFocusRect, option, widget), FocusColourOnFace(option->palette));
     }
   }
 

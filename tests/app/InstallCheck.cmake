@@ -1,10 +1,52 @@
 # Installs the build in BUILD_DIR into a fresh PREFIX and checks that the program, stripped,
 # its launcher, its icons and its metadata are where a desktop looks for them; then that the
-# uninstall target takes them away with the folders the install made, and nothing else.
+# uninstall takes them away with the folders the install made, and nothing else.
+#
+# The build's records of its installs (install_manifest.txt, install_folders.txt) are what its
+# uninstall target reads to take a user's own install away again (cmake --install build
+# --prefix ~/.local), so the check leaves them byte for byte: it installs and uninstalls the
+# build's one component, which CMake and the uninstall keep records of their own for.
+include("${SOURCE_DIR}/cmake/InstallFolders.cmake")
+set(component Unspecified)
+glyphmint_install_records("${BUILD_DIR}" "")
+set(build_records "${GLYPHMINT_MANIFEST}" "${GLYPHMINT_FOLDER_RECORD}")
+glyphmint_install_records("${BUILD_DIR}" "${component}")
+set(check_records "${GLYPHMINT_MANIFEST}" "${GLYPHMINT_FOLDER_RECORD}")
+
+function(fingerprint out)
+  set(prints "")
+  foreach(record IN LISTS build_records)
+    if(EXISTS "${record}")
+      file(SHA256 "${record}" print)
+    else()
+      set(print absent)
+    endif()
+    list(APPEND prints "${record}: ${print}")
+  endforeach()
+  set(${out} "${prints}" PARENT_SCOPE)
+endfunction()
+fingerprint(before)
+
+# Records of that component from an earlier run of this check name nothing but PREFIX and what
+# is in it; records that name anything else are of another install, which the check leaves.
+foreach(record IN LISTS check_records)
+  if(EXISTS "${record}")
+    file(STRINGS "${record}" lines)
+    foreach(line IN LISTS lines)
+      string(FIND "${line}/" "${PREFIX}/" at)
+      if(NOT at EQUAL 0)
+        message(FATAL_ERROR "${record} names ${line}: the record of another install, which this check "
+                            "would overwrite; uninstall that install or remove the record")
+      endif()
+    endforeach()
+    file(REMOVE "${record}")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE "${PREFIX}")
 # A folder that was there before the install, empty: the uninstall leaves it.
 file(MAKE_DIRECTORY "${PREFIX}/bin")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --component ${component}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
@@ -46,10 +88,11 @@ elseif(NOT STRIPPED AND NOT sections MATCHES "\\.symtab")
   message(FATAL_ERROR "bin/glyphmint is installed stripped, though GLYPHMINT_INSTALL_STRIPPED is off")
 endif()
 
-# The uninstall target takes every installed file away again, and the folders the install made
-# where they are empty (here all but share/applications, which holds another program's file).
+# The uninstall takes every installed file away again, and the folders the install made where
+# they are empty (here all but share/applications, which holds another program's file).
 file(WRITE "${PREFIX}/share/applications/other.desktop" "")
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target uninstall
+execute_process(COMMAND "${CMAKE_COMMAND}" -DBUILD_DIR=${BUILD_DIR} -DCOMPONENT=${component}
+                        -P "${SOURCE_DIR}/cmake/Uninstall.cmake"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the uninstall target failed: ${result}")
@@ -60,3 +103,9 @@ if(NOT left STREQUAL "bin;share;share/applications;share/applications/other.desk
   message(FATAL_ERROR "after uninstalling, the prefix holds: ${left}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
+file(REMOVE ${check_records})
+
+fingerprint(after)
+if(NOT after STREQUAL before)
+  message(FATAL_ERROR "the build's own install records changed: before ${before}; after ${after}")
+endif()

@@ -27,7 +27,7 @@ struct Monitor {
 };
 
 // Where the window ends along one direction, on the monitor given by index.
-enum class End { kSaved, kCentred, kFarEdge };
+enum class End { kSaved, kCentred, kFarEdge, kNearEdge };
 
 struct MonitorCase {
   const char* name;
@@ -155,6 +155,7 @@ TEST_P(MonitorPlace, TheWindowEndsWhereItsMonitorsLetItBeSeen) {
       case End::kSaved: return QByteArray(saved).toInt() / kTwipsPerPixel;
       case End::kCentred: return from + (length - size) / 2;
       case End::kFarEdge: return from + length - size;
+      case End::kNearEdge: return from;
     }
     return -1;
   };
@@ -169,6 +170,7 @@ const Monitor kLeft{0, 0, 1280, 1024};
 const Monitor kRight{1280, 0, 1280, 1024};
 const Monitor kPrimaryLeft{0, 0, 1280, 1024, true};
 const Monitor kPrimaryRight{1280, 0, 1280, 1024, true};
+const Monitor kSmall{0, 0, 200, 150, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MonitorPlace,
@@ -190,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Partly off the bottom right corner of the one monitor.
         MonitorCase{"PartlyOffTheCorner", "1280x1024", {}, nullptr, "14000", "17000", 0, End::kFarEdge, End::kFarEdge},
         // Saved at scale 1 near the corner, opened at scale 2 (the screen is 640 x 512 then).
-        MonitorCase{"ScaleDoubled", "1280x1024", {}, "2", "5655", "7320", 0, End::kFarEdge, End::kFarEdge}),
+        MonitorCase{"ScaleDoubled", "1280x1024", {}, "2", "5655", "7320", 0, End::kFarEdge, End::kFarEdge},
+        // A monitor smaller than the window: centred there, its title bar would lie above the
+        // screen; its top left corner is on the monitor instead.
+        MonitorCase{"LargerThanTheMonitor", "1280x1024", {kSmall}, nullptr, nullptr, nullptr, 0, End::kNearEdge,
+                    End::kNearEdge},
+        MonitorCase{"LargerThanTheMonitorPartlyOff", "1280x1024", {kSmall}, nullptr, "-200", "-100", 0, End::kNearEdge,
+                    End::kNearEdge}),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<MonitorCase, bool>>& param) {
       return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "WithWindowManager" : "");

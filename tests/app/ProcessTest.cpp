@@ -5,7 +5,11 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <functional>
 #include <utility>
@@ -17,6 +21,8 @@
 #include <QUrl>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -244,6 +250,72 @@ bool HoldsWrittenSettings(const QString& path) {
   if (!settings.open(QIODevice::ReadOnly)) return false;
   const QByteArray text = settings.readAll();
   return text.contains("[" + LoginNameOf(geteuid()).toLocal8Bit() + "]") && text.contains("Length=8");
+}
+
+// A program whose own folder it may not write keeps its settings in the user's config folder
+// (XDG_CONFIG_HOME), which it makes at the start with every missing level above it, each
+// private to the user; a file where that folder should be leaves the settings unwritten and
+// the file as it was. Run as an ordinary user, whom the folder's mode binds: root gives the
+// folders to another user and starts the program as that user.
+TEST_F(StartTest, TheConfigFolderIsMadeWithEveryMissingLevelPrivate) {
+  constexpr uid_t kOtherUser = 65534;
+  const QString program = CopyProgram();
+  const bool asOtherUser = ::geteuid() == 0;
+  const uid_t user = asOtherUser ? kOtherUser : ::geteuid();
+  std::function<void()> asUser;
+  if (asOtherUser) {
+    for (const QString& folder : {home_.path(), cache_.path(), runtime_.path(), workDir_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser), 0);
+    }
+    asUser = [] {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+          ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) {
+        ::_exit(125);
+      }
+    };
+  }
+  // The program's folder stays root's, or is made read-only for the user.
+  ASSERT_EQ(::chmod(QFile::encodeName(programDir_.path()).constData(), asOtherUser ? 0755 : 0500), 0);
+  const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(programDir_.path()).constData(), 0700); });
+  const QByteArray section = "[" + LoginNameOf(user).toLocal8Bit() + "]";
+  const auto run = [&](const QString& configHome) {
+    QProcessEnvironment env = ScriptedUser(QStringLiteral("close"));
+    env.insert("XDG_CONFIG_HOME", configHome);
+    auto process = Start(program, runtime_.path(), env, {}, asUser);
+    EXPECT_TRUE(WaitUntilFinished(*process));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0);
+  };
+
+  {
+    SCOPED_TRACE("three levels missing above the program's folder");
+    run(home_.filePath("a/b/c"));
+    for (const char* level : {"a", "a/b", "a/b/c", "a/b/c/glyphmint"}) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(QFile::encodeName(home_.filePath(level)).constData(), &info), 0) << level;
+      EXPECT_TRUE(S_ISDIR(info.st_mode)) << level;
+      EXPECT_EQ(info.st_mode & 07777, 0700u) << level;
+      EXPECT_EQ(info.st_uid, user) << level;
+    }
+    QFile settings(home_.filePath("a/b/c/glyphmint/") + kSettingsName);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the close wrote no settings";
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains(section) && text.contains("Length=8")) << text.constData();
+  }
+  {
+    SCOPED_TRACE("a file where the program's folder should be");
+    const QString configHome = home_.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(configHome));
+    QFile inTheWay(configHome + "/glyphmint");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    ASSERT_EQ(inTheWay.write("kept\n"), 5);
+    inTheWay.close();
+    run(configHome);
+    ASSERT_TRUE(inTheWay.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inTheWay.readAll(), "kept\n");
+    EXPECT_EQ(test::EveryEntryOf(configHome), QStringList{"glyphmint"});
+    EXPECT_EQ(test::EveryEntryOf(programDir_.path()), QStringList{"Other Name"});
+  }
 }
 
 class SignalDuringStart : public StartTest, public ::testing::WithParamInterface<int> {};
@@ -493,6 +565,57 @@ TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
   ASSERT_TRUE(WaitUntilFinished(*program));
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(HoldsWrittenSettings(SettingsPath()));
+}
+
+// With no thread to be had (a limit of one process for the user: a fork bomb's guard, a crowded
+// service account), the session manager's probe still runs, in the start's own thread, instead
+// of ending the start by an uncaught error (SIGABRT). Root is not bound by the limit: there the
+// program runs as a user id that nothing else runs as.
+TEST_F(StartTest, SessionManagerProbeWithoutAThreadToSpareStillShowsTheWindow) {
+  constexpr uid_t kLoneUser = 61357;
+  const bool asLoneUser = ::geteuid() == 0;
+  const QString program = CopyProgram();
+  if (asLoneUser) {
+    for (const QString& path : {programDir_.path(), home_.path(), cache_.path(), runtime_.path(), program, workDir_.path()}) {
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kLoneUser, kLoneUser), 0);
+    }
+  }
+  // A session manager that takes the connection and never answers.
+  const QByteArray socketPath = QFile::encodeName(workDir_.filePath("ice"));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  if (asLoneUser) {
+    ASSERT_EQ(::chown(socketPath.constData(), kLoneUser, kLoneUser), 0);
+  }
+  QProcessEnvironment env;
+  env.insert("SESSION_MANAGER", "local/" + QSysInfo::machineHostName() + u':' + QFile::decodeName(socketPath));
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  auto first = Start(program, runtime_.path(), env, {}, [errors, asLoneUser] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+    if (asLoneUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kLoneUser, kLoneUser, kLoneUser) != 0 ||
+                       ::setresuid(kLoneUser, kLoneUser, kLoneUser) != 0)) {
+      ::_exit(125);
+    }
+    const rlimit one{1, 1};
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(125);
+  });
+  const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(asLoneUser ? kLoneUser : ::geteuid()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) || first->state() == QProcess::NotRunning; },
+                              kProcessTimeoutMs));
+  EXPECT_EQ(first->state(), QProcess::Running) << "status " << first->exitCode();
+  EXPECT_TRUE(QFile::exists(socket)) << "the start never listened";
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count("glyphmint: the session manager does not answer; running without session management"), 1)
+      << lines.join('\n').constData();
+  Stop(*first);
+  ::close(listener);
 }
 
 // Starts that cannot show a window: each says why in one line on standard error and ends with

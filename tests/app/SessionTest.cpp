@@ -292,3 +292,37 @@ TEST_F(SessionTest, ALogoutDuringASaveErrorAsksAndEndsInOrder) {
 
 }  // namespace
 }  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// The session's end while a second save request waits behind the open question of the first:
+// a Die from the session manager or a SIGTERM ends the program in order, the waiting request
+// starts no save of its own on the way out, and the settings are written. (A save started then
+// asks libSM for leave to ask once more, whose record the end leaks: the sanitizer's build
+// fails the program's exit for it.)
+class SessionEnd : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SessionEnd, AnEndWhileASecondRequestWaitsAsksNothingMore) {
+  auto program = StartInSession(QStringLiteral("wait"));
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::Any);
+  // The request reaches the program while its question is still open.
+  QTest::qWait(300);
+  if (GetParam()) {
+    ASSERT_GT(program->processId(), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  } else {
+    sm_.Die();
+  }
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEnd, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& param) {
+  return std::string(param.param ? "BySigterm" : "ByDie");
+});
+
+}  // namespace
+}  // namespace glyphmint::test

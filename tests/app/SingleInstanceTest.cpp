@@ -1,8 +1,11 @@
 // Start-up with one instance per user, tested with copies of the real program.
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <poll.h>
@@ -723,12 +726,22 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
+bool WaitForFile(const QString& path) {
+  return QTest::qWaitFor([&] { return QFile::exists(path); }, kProcessTimeoutMs);
+}
+
 void Remove(const QString& path) { EXPECT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << path.toStdString(); }
 
+// Somebody else's file at path, put there in one step: made beside it, then renamed over whatever
+// is there. The instance makes its lock again as soon as the name is free, so a file made at the
+// name after an unlink may come too late.
 void PutStranger(ChangeSetUp& s, const QString& path) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << path.toStdString();
-  file.write("somebody else's\n");
+  const QString aside = path + QStringLiteral(".stranger");
+  QFile file(aside);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << aside.toStdString();
+  ASSERT_EQ(file.write("somebody else's\n"), 16);
+  file.close();
+  ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0) << path.toStdString();
   s.strangers << path;
 }
 
@@ -854,10 +867,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A cleaner of the runtime folder removes the lock file; the instance makes it again.
         ChangeCase{"LockRemoved", false, nullptr, [](ChangeSetUp& s) { Remove(s.Lock(s.runtime)); }},
-        // ... and somebody else puts a file at its name before the instance could.
+        // ... or somebody else's file takes its name before the instance could make it again.
         ChangeCase{"LockReplaced", false, nullptr,
                    [](ChangeSetUp& s) {
-                     Remove(s.Lock(s.runtime));
+                     ASSERT_TRUE(QFileInfo::exists(s.Lock(s.runtime))) << "no lock to replace";
                      PutStranger(s, s.Lock(s.runtime));
                    }},
         // Every socket of the instance removed: only one it makes again can be reached.
@@ -878,7 +891,34 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::chmod(QFile::encodeName(s.runtime).constData(), 0700), 0);
                    }},
         // A second seat or a virtual desktop: another X server of the same user.
-        ChangeCase{"TwoDisplays", false, nullptr, nullptr, true}),
+        ChangeCase{"TwoDisplays", false, nullptr, nullptr, true},
+        // A cleaner takes the whole cache folder away (moved out, then deleted: a plain rm -rf
+        // races the instance, which makes its files again as they go), and the second start
+        // comes from a terminal without the runtime folder's variable: only a private folder
+        // made again leads it to the instance.
+        ChangeCase{"CacheFolderRemovedThenStartWithoutRuntimeFolder", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
+                     const QString cache = QFileInfo(s.cacheFolder).path();
+                     const QString away = cache + QStringLiteral(".away");
+                     ASSERT_EQ(::rename(QFile::encodeName(cache).constData(), QFile::encodeName(away).constData()), 0);
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(away).removeRecursively(); }, kProcessTimeoutMs));
+                     s.secondRuntime.clear();
+                   }},
+        // The private folder moved away and a link to another folder put at its name in one
+        // step: the instance follows to the folder a start now chooses.
+        ChangeCase{"PrivateFolderSwappedForALinkThenStartWithoutRuntimeFolder", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
+                     const QString parent = QFileInfo(s.cacheFolder).path();
+                     ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("elsewhere")));
+                     const QString link = s.cacheFolder + QStringLiteral(".link");
+                     ASSERT_TRUE(QFile::link(parent + QStringLiteral("/elsewhere"), link));
+                     ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(link).constData(), AT_FDCWD,
+                                           QFile::encodeName(s.cacheFolder).constData(), RENAME_EXCHANGE),
+                               0);
+                     s.secondRuntime.clear();
+                   }}),
     [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
 
 
@@ -901,7 +941,12 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
   const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kProcessTimeoutMs)) << "the instance does not listen";
 
-  const int fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName());
+  // The socket's name appears when it is bound, a moment before it listens.
+  int fd = -1;
+  const QDeadlineTimer listening(kProcessTimeoutMs);
+  while ((fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName())) < 0 && !listening.hasExpired()) {
+    QThread::msleep(10);
+  }
   ASSERT_GE(fd, 0) << "the instance's socket takes no connection";
   ASSERT_EQ(::send(fd, "raise\n", 6, MSG_NOSIGNAL), 6);
   pollfd in{fd, POLLIN, 0};
@@ -914,6 +959,42 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
   ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
   EXPECT_EQ(second->exitCode(), 0) << "the user's own start could not hand over";
   EXPECT_EQ(first->state(), QProcess::Running);
+  Stop(*first);
+}
+
+// A stopped instance (SIGSTOP, a debugger) whose sockets went meanwhile cannot make them again:
+// a start gives up after its time to reach it, says so and shows nothing (status 1); once the
+// instance goes on it listens again and the next start hands over.
+TEST_F(StartTest, StartAgainstAStoppedInstanceThatCannotBeReachedSaysSoAndEnds) {
+  const QString program = CopyProgram();
+  auto first = Start(program, runtime_.path());
+  const QString socket = runtime_.filePath(test::InstanceBaseName() + QStringLiteral(".socket"));
+  const QString cacheSocket = cache_.filePath(OwnName() + u'/' + test::InstanceBaseName() + QStringLiteral(".socket"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) && QFile::exists(cacheSocket); }, kProcessTimeoutMs));
+  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+  ASSERT_TRUE(QFile::remove(socket) && QFile::remove(cacheSocket));
+
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  auto second = Start(program, runtime_.path(), {}, {}, [errors] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+  });
+  const bool ended = WaitUntilFinished(*second);
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+  ASSERT_TRUE(ended) << "a second window runs";
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 1);
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count("glyphmint: the running instance does not answer; no window is shown"), 1)
+      << lines.join('\n').constData();
+
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  auto third = Start(program, runtime_.path());
+  ASSERT_TRUE(WaitUntilFinished(*third));
+  EXPECT_EQ(third->exitCode(), 0) << "the instance, going on, could not be reached";
   Stop(*first);
 }
 

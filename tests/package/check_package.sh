@@ -7,6 +7,7 @@
 #   check_package.sh install OUT SRC PLUGIN    apt installs it; an ordinary user runs it
 #   check_package.sh root OUT PLUGIN           root runs the installed program; /usr stays as it was
 #   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
+#   check_package.sh version-caught SRC BUILD VERSION DATE   that check fails where one is out of step
 #   check_package.sh launcher SRC              the launcher's keys
 #   check_package.sh mismatch SRC              a package build of another version stops
 #   check_package.sh refused                   without mount namespaces the install checks skip
@@ -19,6 +20,17 @@ the_deb() {
   local debs=("$1"/one/"$2"_*_"$arch".deb)
   [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not exactly one $2 package in $1/one"
   echo "${debs[0]}"
+}
+
+# The source's files, as NUL-ended paths relative to $1, read from the folder itself (a package
+# build has no .git): not .git, not a build tree (a folder that holds a CMakeCache.txt,
+# whatever its name), nor what CTest and dpkg-buildpackage leave in the tree, as .gitignore
+# lists them (a Debian source package holds no .gitignore, so the list is here).
+source_files() {
+  (cd "$1" && find . \( -name .git -o -path ./Testing -o -path './obj-*' -o -path ./debian/.debhelper \
+      -o -path ./debian/debhelper-build-stamp -o -path ./debian/files -o -path './debian/*.substvars' \
+      -o -path ./debian/glyphmint -o -path ./debian/tmp \
+      -o -type d -exec test -e '{}/CMakeCache.txt' ';' \) -prune -o -type f -printf '%P\0')
 }
 
 # Copies the source as a clone holds it (tracked and new files, nothing git ignores) into $2.
@@ -357,10 +369,55 @@ check_version() {
     fail "the manual page's title line is $(grep '^\.TH' "$build/data/glyphmint.1")"
   grep -q "<release version=\"$version\" date=\"$date\">" \
     "$build/data/io.github.glyphmint.Glyphmint.metainfo.xml" || fail "the metainfo's release is not $version of $date"
-  # Nowhere else is the version written out by hand.
-  if git -C "$src" grep -n -F "$version" -- ':!debian/changelog' ':!CMakeLists.txt'; then
-    fail "the version is written out above"
-  fi
+  # Nowhere else is the version written out by hand. The files are read as they are, without
+  # git: a package build has no .git, and the check must see there what it sees here.
+  # A folder or file that cannot be read fails the check: what was not read was not checked.
+  local files others status=0
+  files=$(source_files "$src" | tr '\0' '\n') || fail "cannot list the files of $src"
+  grep -qx CMakeLists.txt <<<"$files" && grep -qx debian/changelog <<<"$files" ||
+    fail "found no CMakeLists.txt and debian/changelog in $src"
+  mapfile -t others < <(grep -vx -e CMakeLists.txt -e debian/changelog <<<"$files")
+  (cd "$src" && grep -nHF -- "$version" "${others[@]}") || status=$?
+  case $status in
+    0) fail "the version is written out above" ;;
+    1) ;;
+    *) fail "cannot read every file of $src" ;;
+  esac
+}
+
+# The version check fails in a copy of the source without .git, as a package build has it,
+# where the version is out of step: written out by hand in another file (a CMakeLists.txt
+# below the top one too), another in debian/changelog, in the manual page or in the metainfo.
+check_version_caught() {
+  local src=$1 build=$2 version=$3 date=$4
+  # Removed on a failure too: the check ends the script then.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  local metainfo=data/io.github.glyphmint.Glyphmint.metainfo.xml
+  local case edit expected out
+  while IFS='|' read -r case edit expected; do
+    rm -rf "$work/src" "$work/build"
+    mkdir -p "$work/src" "$work/build/data"
+    source_files "$src" | tar -C "$src" --null -T - -cf - | tar -C "$work/src" -xf -
+    [ ! -e "$work/src/.git" ] || fail "the copy has a .git"
+    cp "$build/data/glyphmint.1" "$build/$metainfo" "$work/build/data/"
+    (cd "$work" && VERSION=$version METAINFO=$metainfo bash -c "$edit")
+    if out=$( (check_version "$work/src" "$work/build" "$version" "$date") 2>&1); then
+      [ "$case" = unchanged ] || { echo "$out"; fail "the version check passed with $case"; }
+    else
+      [ "$case" != unchanged ] || { echo "$out"; fail "the version check fails on an unchanged copy"; }
+      grep -q -- "$expected" <<<"$out" || { echo "$out"; fail "with $case the version check failed, but not for it"; }
+    fi
+    echo "$case: ${out:-passes}" | tr '\n' ' '
+    echo
+  done <<'CASES'
+unchanged|true|
+the version in the README|echo "Glyphmint $VERSION" >>src/README.md|^README.md:[0-9]*:Glyphmint
+the version in data/CMakeLists.txt|echo "# $VERSION" >>src/data/CMakeLists.txt|^data/CMakeLists.txt:[0-9]*:# [0-9]
+another version in debian/changelog|sed -i '1s/^glyphmint ([^)]*)/glyphmint (0.0.1)/' src/debian/changelog|top entry is 0.0.1
+another version in the manual page|sed -i 's/"Glyphmint [^"]*"/"Glyphmint 0.0.1"/' build/data/glyphmint.1|title line is .*Glyphmint 0.0.1
+another version in the metainfo|sed -i 's/<release version="[^"]*"/<release version="0.0.1"/' "build/$METAINFO"|metainfo's release is not
+CASES
 }
 
 check_launcher() {
@@ -408,6 +465,7 @@ case "${1:-}" in
   install) check_install "$2" "$3" "$4" ;;
   root) check_root "$2" "$3" ;;
   version) check_version "$2" "$3" "$4" "$5" ;;
+  version-caught) check_version_caught "$2" "$3" "$4" "$5" ;;
   launcher) check_launcher "$2" ;;
   mismatch) check_mismatch "$2" ;;
   refused) check_refused ;;

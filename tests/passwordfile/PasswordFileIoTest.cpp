@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -160,16 +161,18 @@ TEST(PosixPasswordFile, TheWriteWaitsForAnotherInstanceButNotForEver) {
     const char* what;
     int holdMs;
     QByteArray after;
+    std::optional<int> waitMs = 1000;  // nothing: the program's own wait
   } cases[] = {
       // Another instance in the middle of its write and cut: ours goes after its line.
       {"a lock kept for a moment", 300, theirs + ours},
+      {"a lock kept for a moment, with the program's own wait", 300, theirs + ours, std::nullopt},
       // A program that keeps the lock: the write goes ahead once the wait is over.
       {"a lock kept for good", 5000, ours},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QFile::remove(path);
-    PosixPasswordFile file(1000);
+    PosixPasswordFile file = c.waitMs ? PosixPasswordFile(*c.waitMs) : PosixPasswordFile();
     ASSERT_EQ(file.Open(path), 0);
     const pid_t holder = HoldLock(QFile::encodeName(path), c.holdMs, theirs);
     ASSERT_GT(holder, 0);

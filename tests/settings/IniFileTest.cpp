@@ -95,6 +95,8 @@ TEST_F(IniFileTest, ReadsFilesAsWrittenAndAsEditedByHand) {
       {"letters beyond ASCII are compared exactly", "[\xC3\x84rger]\r\nTop=1\r\n", "\xC3\xA4rger", "Top", ""},
       {"the Kelvin sign is no k", "[k]\r\nTop=1\r\n", "\xE2\x84\xAA", "Top", ""},
       {"k is no Kelvin sign", "[\xE2\x84\xAA]\r\nTop=1\r\n", "k", "Top", ""},
+      {"a name with a blank in front is not the name", kExample, " user", "Top", ""},
+      {"a name with a tab behind is not the name", kExample, "user\t", "Top", ""},
       {"a lone quotation mark", "[user]\r\nMark=\"\r\n", "user", "Mark", "\""},
       {"quotation marks are kept", "[user]\r\nMark=\"#%\"\r\n", "user", "Mark", "\"#%\""},
       {"a value over 254 bytes", "[user]\r\nMark=" + std::string(300, 'a') + "\r\n", "user", "Mark",
@@ -190,7 +192,8 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatCouldNotBeReadBack) {
   const struct {
     const char *section, *key, *value;
   } cases[] = {{"user", "Mark", "a\r\n[other]"}, {"user", "Mark", "a\nb"}, {"user", "To\rp", "1"},
-               {"us\ner", "Top", "1"},           {"user", "a=b", "1"},   {"user", " [x", "1"}};
+               {"us\ner", "Top", "1"},           {"user", "a=b", "1"},   {"user", " [x", "1"},
+               {" user", "Top", "1"},            {"user ", "Top", "1"},  {"\tnew", "Top", "1"}};
   Put(kExample);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

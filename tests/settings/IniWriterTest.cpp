@@ -114,6 +114,8 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
   };
   const std::string atLimit = kShared + std::string(kMaxIniFileBytes - kShared.size(), ';');
   const std::string nearLimit = kShared + std::string(kMaxIniFileBytes - kShared.size() - 4, ';');
+  // Room for the longer content, not for the section's copy that a move in place appends.
+  const std::string roomForTheContent = kShared + std::string(kMaxIniFileBytes - kShared.size() - 20, ';');
   const std::string afterBoth =
       Replaced(Replaced(kShared, "Length=8", "Length=12"), "Window=Maximized\r\nMark=!\r\n",
                "Window=Normal\r\nMark=!\r\nTop=5\r\n");
@@ -143,6 +145,8 @@ TEST_F(IniWriterTest, KeepsEveryUsersSectionWhateverOthersDo) {
       {"a file at the size limit stays as it is", false, atLimit, {}, {}, "user", {{"Length", "10"}}, -1, atLimit, {}},
       {"a write that would pass the size limit", false, nearLimit, {}, {}, "user", {{"Length", "123456"}}, -1,
        nearLimit, {}},
+      {"in place, a move that would pass the size limit", true, roomForTheContent, giveAway, {}, "user",
+       {{"Length", "123"}}, -1, roomForTheContent, {}},
       {"a link of another user's is not followed", true, std::nullopt, [&] { link(kNobody); }, {}, "user",
        {{"Length", "10"}}, -1, kShared, kShared},
       {"a link of the user's own is followed", false, std::nullopt, [&] { link(geteuid()); }, {}, "user",
@@ -357,6 +361,7 @@ std::vector<QString> Readings(const std::string& text, const std::vector<std::pa
 // every other user's section keeps its bytes.
 TEST_F(IniWriterTest, AWriteInPlaceStoppedAnywhereLeavesTheOldOrTheNewContent) {
   const std::string big = kShared + std::string(6000, ';') + "\r\n[last]\r\nX=1\r\n";
+  const std::string twice = kShared + std::string(6000, ';') + "\r\n[user]\r\nTop=2\r\n[last]\r\nX=1\r\n";
   // About 1 MiB, the user's section across a 64 KiB boundary.
   const std::string head = "[nobody]\r\nWindow=Normal\r\n;" + std::string(65536 - 29, '-') + "\r\n";
   const std::string users = "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n";
@@ -376,6 +381,7 @@ TEST_F(IniWriterTest, AWriteInPlaceStoppedAnywhereLeavesTheOldOrTheNewContent) {
       {"a new key, the old file ending in a CR", "[user]\r\nUpper=On\r", {{"Top", "5"}}, {}},
       {"a file of several pages, longer", big, {{"Window", "Maximized"}}, {"[last]\r\nX=1\r\n"}},
       {"a file of several pages, shorter", big, {{"Window", "Min"}}, {"[last]\r\nX=1\r\n"}},
+      {"a file of several pages, its section twice", twice, {{"Window", "Maximized"}}, {"[last]\r\nX=1\r\n"}},
       {"1 MiB, longer across a 64 KiB boundary", huge, {{"Length", "12"}, {"Mark", "!#%&"}}, {head, tail}},
       {"1 MiB, shorter across a 64 KiB boundary", huge, {{"Top", "6"}, {"Length", ""}}, {head, tail}},
       {"1 MiB, the same size across a 64 KiB boundary", huge, {{"Top", "700"}, {"Length", "9"}}, {head, tail}},
@@ -526,10 +532,15 @@ TEST_F(IniWriterTest, ASaveRemovesOnlyItsUsersOldLeftovers) {
     AgeFile(dir_.filePath(name));
   }
   ASSERT_TRUE(QDir(dir_.path()).mkdir("Glyphmint.ini.new-folder00"));
+  // A link is no file: it stays, and so does what it leads to.
+  ASSERT_EQ(symlink("Glyphmint.ini.backup", QFile::encodeName(dir_.filePath("Glyphmint.ini.new-alink000")).constData()), 0);
+  const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(lutimes(QFile::encodeName(dir_.filePath("Glyphmint.ini.new-alink000")).constData(), hourAgo), 0);
   Put(dir_.filePath("Glyphmint.ini.new-atwork00"), "a save at work\r\n");
   Put(dir_.filePath("Glyphmint.ini.new-leftover"), "[user]\r\nLength=8\r\n");
   AgeFile(dir_.filePath("Glyphmint.ini.new-leftover"));
-  QStringList expected = kept + QStringList{"Glyphmint.ini", "Glyphmint.ini.new-atwork00", "Glyphmint.ini.new-folder00"};
+  QStringList expected = kept + QStringList{"Glyphmint.ini", "Glyphmint.ini.new-atwork00", "Glyphmint.ini.new-folder00",
+                                            "Glyphmint.ini.new-alink000"};
   if (geteuid() == 0) {
     Put(dir_.filePath("Glyphmint.ini.new-nobodys0"), "[nobody]\r\n");
     AgeFile(dir_.filePath("Glyphmint.ini.new-nobodys0"));
@@ -718,6 +729,183 @@ TEST_F(IniWriterTest, APipeSwappedInBeforeTheOpenHoldsNothingUp) {
     ASSERT_EQ(lstat(QFile::encodeName(path_).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     QFile::remove(path_);
+  }
+}
+
+
+// A call that fails at any step of a section's move to the end of a file of several pages (a
+// failing device) leaves every other user's section reading as before, not one key more or
+// less, and the user's section as before or as written.
+TEST_F(IniWriterTest, ACallFailingDuringASectionsMoveKeepsEveryOtherSection) {
+  // The section before the user's lacks keys that the user's has.
+  const std::string before = "[nobody]\r\nWindow=Normal\r\n;" + std::string(8000, '-') +
+                             "\r\n[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n"
+                             "[other]\r\nWindow=Maximized\r\n;" + std::string(8000, '=') + "\r\nMark=!\r\n";
+  const IniPairs pairs = {{"Length", "12"}};
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const char* section : {"nobody", "user", "other"}) {
+    for (const char* key : {"Window", "Top", "Left", "Length", "Mark"}) names.emplace_back(section, key);
+  }
+  const std::vector<QString> oldReadings = Readings(before, names);
+  std::vector<QString> newReadings;
+  int counts[2] = {};
+  {
+    Put(path_, before);
+    GiveAway();
+    if (IsSkipped()) return;
+    FakeFiles fake;
+    ASSERT_EQ(WriteIniStrings(path_, "user", pairs, fake), 0);
+    newReadings = Readings(Contents(path_).value_or(""), names);
+    counts[0] = fake.Count(Call::kWriteAt);
+    counts[1] = fake.Count(Call::kSync);
+  }
+  ASSERT_GE(counts[0], 3) << "no move: the section was written in one write";
+  const Call calls[] = {Call::kWriteAt, Call::kSync};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int nth = 1; nth <= counts[kind]; ++nth) {
+      SCOPED_TRACE(testing::Message() << (kind == 0 ? "write " : "sync ") << nth);
+      Put(path_, before);
+      GiveAway();
+      FakeFiles fake;
+      fake.Fail(calls[kind], nth, EIO);
+      WriteIniStrings(path_, "user", pairs, fake);
+      const std::string after = Contents(path_).value_or("");
+      const std::vector<QString> readings = Readings(after, names);
+      EXPECT_TRUE(readings == oldReadings || readings == newReadings) << after.substr(8000, 400);
+    }
+  }
+}
+
+// A section that moves to the end of a file of several pages must be the one that reads find
+// there once its old place has lost its name: later copies of exactly its name, which no read
+// finds, lose theirs too. Where a section of the name in other letter cases would win then, the
+// file is left as it is and the save fails. Every other section reads as before.
+TEST_F(IniWriterTest, AMovedSectionIsTheOneThatReadsFind) {
+  const std::string pages = ";" + std::string(8000, '-') + "\r\n";
+  const struct {
+    const char* what;
+    std::string before;
+    int status;
+    const char* readAfter;  // the user's Top, as read after the save
+  } cases[] = {
+      {"the name once", "[user]\r\nTop=1\r\n" + pages + "[other]\r\nTop=2\r\n", 0, "5"},
+      {"the name twice", "[user]\r\nTop=1\r\n" + pages + "[user]\r\nTop=2\r\n", 0, "5"},
+      {"a copy left by a save killed after naming it", "[user]\r\nTop=1\r\n" + pages + "[other]\r\nTop=3\r\n[user]\r\nTop=2\r\n", 0, "5"},
+      {"another letter case between", "[user]\r\nTop=1\r\n" + pages + "[USER]\r\nTop=2\r\n[user]\r\nTop=3\r\n", 0, "5"},
+      {"two letter cases, neither the user's own", "[USER]\r\nTop=1\r\n" + pages + "[User]\r\nTop=2\r\n", -1, "1"},
+      {"the user's own after another letter case", "[USER]\r\nTop=1\r\n" + pages + "[user]\r\nTop=2\r\n" + pages,
+       0, "5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, c.before);
+    GiveAway();
+    if (IsSkipped()) return;
+    EXPECT_EQ(WriteIniStrings(path_, "user", {{"Top", "5"}, {"Left", "12345"}}), c.status);
+    EXPECT_EQ(ReadIniString(path_, "user", "Top"), c.readAfter);
+    if (c.status != 0) {
+      EXPECT_TRUE(Contents(path_) == c.before);
+    }
+    const std::string after = Contents(path_).value_or("");
+    for (const std::string other : {"other", "USER", "User"}) {
+      if (c.before.find("[" + other + "]") == std::string::npos) continue;
+      EXPECT_EQ(IniValue(Bytes(after), QString::fromStdString(other), "Top"),
+                IniValue(Bytes(c.before), QString::fromStdString(other), "Top"))
+          << other;
+    }
+  }
+}
+
+// A power cut keeps what a sync put on the disk, and of the writes and cuts since then any few,
+// page by page, in no order (write-back takes a file's pages as it likes, a cut's new size is
+// kept apart from the data). Whatever it keeps of a save in place, every section reads as
+// before, the user's as before or as written.
+TEST_F(IniWriterTest, APowerCutDuringAWriteInPlaceLeavesTheOldOrTheNewContent) {
+  const std::string pages = ";" + std::string(8000, '-') + "\r\n";
+  const struct {
+    const char* what;
+    std::string before;
+    IniPairs pairs;
+    bool fromTheFirstSync;  // the section's copy is appended first: its pages are new to the file
+  } cases[] = {
+      {"shorter content, cut back", kShared + "[last]\r\nX=1\r\nY=2\r\n", {{"Mark", ""}, {"Left", "9"}}, false},
+      {"longer content", kShared + "[last]\r\nX=1\r\nY=2\r\n", {{"Mark", "#%&-=_!~"}}, false},
+      {"a section moved to the end",
+       "[nobody]\r\nWindow=Normal\r\n" + pages + "[user]\r\nWindow=Normal\r\nTop=600\r\nLeft=900\r\nLength=8\r\nMark=#%\r\n" +
+           "[other]\r\nWindow=Maximized\r\n" + pages + "[user]\r\nTop=1\r\n",
+       {{"Length", "12"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(path_, c.before);
+    GiveAway();
+    if (IsSkipped()) return;
+    // The file after each call that changed it or synced it.
+    std::vector<std::pair<Call, std::string>> states = {{Call::kSync, c.before}};
+    {
+      FakeFiles fake;
+      fake.byPages = true;
+      fake.after = [&](Call call, int) {
+        if (call == Call::kWriteAt || call == Call::kSync || call == Call::kTruncate) {
+          states.emplace_back(call, Contents(path_).value_or(""));
+        }
+      };
+      ASSERT_EQ(WriteIniStrings(path_, "user", c.pairs, fake), 0);
+    }
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const char* section : {"nobody", "user", "other", "last"}) {
+      for (const char* key : {"Window", "Top", "Left", "Length", "Mark", "X", "Y"}) names.emplace_back(section, key);
+    }
+    const std::vector<QString> oldReadings = Readings(c.before, names);
+    const std::vector<QString> newReadings = Readings(Contents(path_).value_or(""), names);
+    ASSERT_NE(oldReadings, newReadings);
+    std::size_t synced = 0;
+    if (c.fromTheFirstSync) {
+      do ++synced;
+      while (synced < states.size() && states[synced].first != Call::kSync);
+    }
+    // The changes between two syncs: where each write changed bytes and to what, or the size
+    // that a cut gave.
+    struct Change {
+      std::size_t at = 0;
+      std::string bytes;
+      std::optional<std::size_t> cutTo;
+    };
+    int windows = 0;
+    for (std::size_t next = synced + 1; next < states.size(); synced = next++) {
+      std::vector<Change> changes;
+      for (; next < states.size() && states[next].first != Call::kSync; ++next) {
+        const std::string& was = states[next - 1].second;
+        const std::string& now = states[next].second;
+        if (states[next].first == Call::kTruncate) {
+          changes.push_back({0, {}, now.size()});
+          continue;
+        }
+        std::size_t from = 0;
+        while (from < now.size() && from < was.size() && now[from] == was[from]) ++from;
+        std::size_t to = now.size();
+        while (to > from && to <= was.size() && now[to - 1] == was[to - 1]) --to;
+        if (from < to) changes.push_back({from, now.substr(from, to - from), {}});
+      }
+      ASSERT_LE(changes.size(), 12u);
+      for (unsigned kept = 0; kept < (1u << changes.size()); ++kept) {
+        std::string disk = states[synced].second;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+          if (!(kept & (1u << i))) continue;
+          if (changes[i].cutTo) {
+            disk.resize(*changes[i].cutTo);
+          } else {
+            if (disk.size() < changes[i].at + changes[i].bytes.size()) disk.resize(changes[i].at + changes[i].bytes.size());
+            disk.replace(changes[i].at, changes[i].bytes.size(), changes[i].bytes);
+          }
+        }
+        const std::vector<QString> readings = Readings(disk, names);
+        EXPECT_TRUE(readings == oldReadings || readings == newReadings)
+            << "after sync " << windows << ", changes kept " << kept;
+      }
+      ++windows;
+    }
+    EXPECT_GT(windows, 0);
   }
 }
 

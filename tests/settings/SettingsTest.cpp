@@ -212,6 +212,8 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
   // The primary monitor right of the other one, its work area at 12600, 0.
   const ScreenArea primaryRight{{12600, 0, 12600, 9600}, {12600, 0, 12000, 9000}};
   const ScreenArea otherLeft{{0, 0, 12600, 9600}, {0, 0, 12600, 9600}};
+  // A monitor right of the first just as large as the window.
+  const ScreenArea windowSized{{12600, 0, 4000, 3000}, {12600, 0, 4000, 3000}};
   const std::optional<std::string> none;
   const struct {
     std::optional<std::string> top, left;  // nothing: key missing
@@ -244,8 +246,13 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
       {"600", "14000", 600, 14000, {first, rightOfIt}},
       {"600", "24000", 600, 21200, {first, rightOfIt}},
       {"600", "14000", 600, 4000, {first}},  // that monitor removed: beyond the work area
-      // Larger than the monitor it lies on most: left where it is.
+      // Larger than the monitor it lies on most: left where it is, except that its top and left
+      // edges are brought onto that monitor's work area (a centred one would lie before them).
       {"100", "12700", 100, 12700, {first, small}},
+      {"-200", "-100", 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      {none, none, 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      // Just as large as the monitor it lies on most: moved onto it whole.
+      {"600", "13000", 0, 12600, {first, windowSized}},
       // The primary monitor right of the other one: centred on it, a place on either used.
       {none, none, 3000, 16600, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
       {"600", "15000", 600, 15000, {otherLeft, primaryRight}, 300, true, true, TwipsArea{12600, 0, 12000, 9000}},
@@ -582,6 +589,23 @@ TEST_F(SettingsTest, ALoadThatCouldNotReadTheFileLetsTheCloseWriteNothing) {
     SaveSettings(w, loaded);
     EXPECT_EQ(Get(), c.after.value_or("(no file)"));
   }
+}
+
+// A user id that the password database does not know has no login name, and so no section of
+// its own: the one of the empty name may be another such user's. The window shows what a
+// missing file gives, and the close writes nothing.
+TEST_F(SettingsTest, AUserWithoutALoginNameReadsAndWritesNoSection) {
+  const std::string saved = "[]\r\nWindow=Normal\r\nLength=11\r\nUpper=On\r\nLower=Off\r\nNumber=Off\r\nMark=~\r\n";
+  Put(saved);
+  UserName.clear();
+  FakeWindow w;
+  const LoadedSection loaded = LoadSettings(w);
+  EXPECT_FALSE(loaded.known);
+  EXPECT_EQ(w.length, "8");
+  EXPECT_FALSE(AnyClassChecked(w.switches.Set()));
+  w.length = "12";
+  SaveSettings(w, loaded);
+  EXPECT_EQ(Get(), saved);
 }
 
 // The place is worked out again once the window manager has framed the window, from the

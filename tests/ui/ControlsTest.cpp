@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
@@ -288,6 +289,55 @@ TEST(QtMessageBox, ShowsTheStyleAndReportsTheButtonPressed) {
       LeftToRight(box).at(c.press)->click();
     });
     EXPECT_EQ(service.Show("一行目\r\n二行目", c.style, "ディスク エラー"), c.result);
+  }
+}
+
+TEST(QtMessageBox, ALongPathWrapsWithinTheScreen) {
+  // A folder's name may be 255 bytes without a space: the box breaks such a run where it must,
+  // as Windows' boxes do, rather than cut it off or grow past the screen.
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"one long name", "/home/user/" + std::string(250, 'x') + "/passwords"},
+      {"many long names", [] {
+         std::string path;
+         for (int i = 0; i < 12; ++i) path += "/folder_" + std::to_string(i) + std::string(180, 'y');
+         return path;
+       }()},
+      {"a name with separate accents", "/home/" + [] {
+         std::string name;
+         for (int i = 0; i < 60; ++i) name += "e\u0301";  // as names written on macOS have them
+         return name;
+       }()},
+      {"Japanese names", [] {
+         std::string path;
+         for (int i = 0; i < 20; ++i) path += "/とても長いフォルダの名前" + std::to_string(i);
+         return path;
+       }()},
+  };
+  QtMessageBox service;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = QString::fromStdString(c.path) + "\nパスが見つかりません。";
+    AnswerNextBox([&](QMessageBox* box) {
+      QApplication::processEvents();
+      const QRect room = box->screen()->availableGeometry();
+      EXPECT_TRUE(room.contains(box->frameGeometry())) << "the box reaches past the screen";
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      const QRect drawn = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 100000),
+                                                            Qt::TextWordWrap, label->text());
+      EXPECT_LE(drawn.width(), label->contentsRect().width()) << "the text is cut at the right";
+      EXPECT_LE(drawn.height(), label->contentsRect().height()) << "the text is cut at the bottom";
+      // What it shows is the path, every character in its place; only breaks of no width come
+      // between.
+      EXPECT_EQ(label->text().remove(QChar(0x200B)), text);
+      EXPECT_FALSE(label->text().contains(QString(QChar(0x200B)) + QChar(0x301))) << "an accent parted from its letter";
+      LeftToRight(box).at(0)->click();
+    });
+    service.Show(text.toStdString(), mb::kOk | mb::kIconWarning, "名前を付けて保存");
   }
 }
 

@@ -1,8 +1,10 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QClipboard>
 #include <QToolButton>
@@ -310,6 +312,27 @@ TEST_F(MainWindowTest, ResultBoxSelectsItsWholeTextOnFocus) {
   QTest::keyClick(window->cmdCreate, Qt::Key_Backtab, Qt::ShiftModifier);
   ASSERT_EQ(QApplication::focusWidget(), window->txtResult);
   EXPECT_EQ(window->txtResult->textCursor().selectedText(), "Abc123");
+}
+
+TEST_F(MainWindowTest, ResultBoxKeepsThePartSelectedThroughItsMenu) {
+  // A context menu takes the focus for as long as it is open; its return is no new arrival at
+  // the box, which keeps the part the user selected, for Copy or for the menu again.
+  window->txtResult->SetText("Abc123");
+  FocusOn(window->txtResult);
+  QTextCursor part = window->txtResult->textCursor();
+  part.setPosition(1);
+  part.setPosition(4, QTextCursor::KeepAnchor);
+  window->txtResult->setTextCursor(part);
+  QMenu menu(window->txtResult);
+  menu.addAction(QStringLiteral("item"));
+  menu.popup(window->txtResult->mapToGlobal(QPoint(2, 2)));
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(window->txtResult->textCursor().selectedText(), "bc1") << "while the menu is open";
+  menu.close();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), window->txtResult);
+  EXPECT_EQ(window->txtResult->textCursor().selectedText(), "bc1") << "after the menu";
 }
 
 TEST_F(MainWindowTest, CopyTakesWhatTheUserTypedIntoTheResultBox) {

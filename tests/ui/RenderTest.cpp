@@ -613,8 +613,8 @@ TEST_F(RenderTest, MasterBoxHasTheFillOfWhatLiesBehindIt) {
 
 // A desktop's palette: the light one of the style, a dark one as dark desktop themes have, the
 // palettes of qt6ct's dark scheme ("darker") and of Adwaita's dark style, or a high-contrast
-// one, white on black.
-enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack };
+// one, white on black, or black on white with a highlight of the window's own colour.
+enum class Look { kLight, kDark, kQt6ctDark, kAdwaitaDark, kWhiteOnBlack, kBlackOnWhite };
 
 QPalette DesktopPalette(Look look) {
   if (look == Look::kLight) return QApplication::style()->standardPalette();
@@ -629,6 +629,13 @@ QPalette DesktopPalette(Look look) {
     palette.setColor(QPalette::ButtonText, qt6ct ? QColor(0xffffff) : QColor(0xeeeeec));
     palette.setColor(QPalette::Highlight, qt6ct ? QColor(0x12608a) : QColor(0x15539e));
     palette.setColor(QPalette::HighlightedText, qt6ct ? QColor(0xf9f9f9) : QColor(0xffffff));
+    return palette;
+  }
+  if (look == Look::kBlackOnWhite) {
+    QPalette palette(Qt::black, Qt::white, Qt::white, Qt::black, Qt::black, Qt::black, Qt::black, Qt::white,
+                     Qt::white);
+    palette.setColor(QPalette::Highlight, Qt::white);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
     return palette;
   }
   if (look == Look::kWhiteOnBlack) {
@@ -655,7 +662,8 @@ void PrintTo(Look look, std::ostream* os) {
           : look == Look::kDark        ? "dark"
           : look == Look::kQt6ctDark   ? "qt6ct dark"
           : look == Look::kAdwaitaDark ? "Adwaita dark"
-                                       : "white on black");
+          : look == Look::kWhiteOnBlack ? "white on black"
+                                        : "black on white");
 }
 
 class RenderWithPaletteTest : public RenderTest, public ::testing::WithParamInterface<Look> {
@@ -910,18 +918,49 @@ TEST_P(RenderWithPaletteTest, FocusShowsAtThreeToOneAgainstTheWindow) {
     const FocusRing ring = FocusShownOn(before, after, place, top->palette().color(QPalette::Window).rgb());
     EXPECT_FALSE(ring.box.isEmpty()) << "no whole frame at 3:1 shows the focus";
     EXPECT_GE(ring.contrast, 3.0);
+    // A button's frame lies on its face, which a dark theme draws lighter than the window: it
+    // stands 3:1 against the face inside it, along the middle of each side. (Outside it Fusion
+    // draws its own outline of a focused button.)
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      const QRectF frame = QRectF(button->style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, button))
+                               .translated(button->mapTo(top, QPoint(0, 0)));
+      // Each side's pixels run from half a pixel outside the rectangle to one inside it.
+      const int midLeft = qFloor((frame.left() + 0.25) * ratio);
+      const int innerLeft = qCeil((frame.left() + 1) * ratio);
+      const int midTop = qFloor((frame.top() + 0.25) * ratio);
+      const int innerTop = qCeil((frame.top() + 1) * ratio);
+      const int innerRight = qFloor((frame.right() - 1) * ratio) - 1;
+      const int midRight = qFloor((frame.right() - 0.25) * ratio);
+      const int innerBottom = qFloor((frame.bottom() - 1) * ratio) - 1;
+      const int midBottom = qFloor((frame.bottom() - 0.25) * ratio);
+      double least = 21;
+      for (int x = qRound(frame.center().x() * ratio) - 3; x <= qRound(frame.center().x() * ratio) + 3; ++x) {
+        for (const auto& [line, beside] : {std::pair{midTop, innerTop}, std::pair{midBottom, innerBottom}}) {
+          least = std::min(least, Contrast(after.pixel(x, line), after.pixel(x, beside)));
+        }
+      }
+      for (int y = qRound(frame.center().y() * ratio) - 2; y <= qRound(frame.center().y() * ratio) + 2; ++y) {
+        for (const auto& [line, beside] : {std::pair{midLeft, innerLeft}, std::pair{midRight, innerRight}}) {
+          least = std::min(least, Contrast(after.pixel(line, y), after.pixel(beside, y)));
+        }
+      }
+      EXPECT_GE(least, 3.0) << "the frame fades into the button's face";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, RenderWithPaletteTest,
                          ::testing::Values(Look::kLight, Look::kDark, Look::kQt6ctDark, Look::kAdwaitaDark,
-                                           Look::kWhiteOnBlack),
+                                           Look::kWhiteOnBlack, Look::kBlackOnWhite),
                          [](const ::testing::TestParamInfo<Look>& look) {
                            return look.param == Look::kLight         ? "light"
                                   : look.param == Look::kDark        ? "dark"
                                   : look.param == Look::kQt6ctDark   ? "qt6ctdark"
                                   : look.param == Look::kAdwaitaDark ? "adwaitadark"
-                                                                     : "whiteonblack";
+                                  : look.param == Look::kWhiteOnBlack ? "whiteonblack"
+                                                                      : "blackonwhite";
                          });
 
 TEST_F(RenderTest, AboutBoxPictureIsTheIconDrawnAtTheBoxSize) {

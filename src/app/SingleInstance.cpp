@@ -268,7 +268,12 @@ bool InstanceGuard::TryBecomePrimary() {
     handedOver_ = AskRunningInstance();
     if (handedOver_) return false;
     if (LockEveryPlace()) break;
-    if (deadline.hasExpired()) return false;
+    if (deadline.hasExpired()) {
+      // Said, for no window comes: the instance may be stopped (SIGSTOP, a debugger) or wedged.
+      static constexpr char kLine[] = "glyphmint: the running instance does not answer; no window is shown\n";
+      [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+      return false;
+    }
     QThread::msleep(kRetryPauseMs);
   }
   watcher_ = new QFileSystemWatcher(this);

@@ -52,7 +52,7 @@ class InstanceGuard : public QObject {
   bool TryBecomePrimary();
 
   // After TryBecomePrimary returned false: true when the running instance took the request,
-  // false when it could not be reached in time.
+  // false when it could not be reached in time (said on standard error).
   bool HandedOver() const { return handedOver_; }
 
   // The window brought forward on request while no modal window is open.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <poll.h>
@@ -891,13 +892,17 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         // A second seat or a virtual desktop: another X server of the same user.
         ChangeCase{"TwoDisplays", false, nullptr, nullptr, true},
-        // A cleaner empties the whole cache folder, and the second start comes from a terminal
-        // without the runtime folder's variable: only a private folder made again leads it to
-        // the instance.
+        // A cleaner takes the whole cache folder away (moved out, then deleted: a plain rm -rf
+        // races the instance, which makes its files again as they go), and the second start
+        // comes from a terminal without the runtime folder's variable: only a private folder
+        // made again leads it to the instance.
         ChangeCase{"CacheFolderRemovedThenStartWithoutRuntimeFolder", false, nullptr,
                    [](ChangeSetUp& s) {
                      ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
-                     ASSERT_TRUE(QDir(QFileInfo(s.cacheFolder).path()).removeRecursively());
+                     const QString cache = QFileInfo(s.cacheFolder).path();
+                     const QString away = cache + QStringLiteral(".away");
+                     ASSERT_EQ(::rename(QFile::encodeName(cache).constData(), QFile::encodeName(away).constData()), 0);
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(away).removeRecursively(); }, kProcessTimeoutMs));
                      s.secondRuntime.clear();
                    }},
         // The private folder moved away and a link to another folder put at its name in one
@@ -936,7 +941,12 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
   const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kProcessTimeoutMs)) << "the instance does not listen";
 
-  const int fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName());
+  // The socket's name appears when it is bound, a moment before it listens.
+  int fd = -1;
+  const QDeadlineTimer listening(kProcessTimeoutMs);
+  while ((fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName())) < 0 && !listening.hasExpired()) {
+    QThread::msleep(10);
+  }
   ASSERT_GE(fd, 0) << "the instance's socket takes no connection";
   ASSERT_EQ(::send(fd, "raise\n", 6, MSG_NOSIGNAL), 6);
   pollfd in{fd, POLLIN, 0};
@@ -949,6 +959,42 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
   ASSERT_TRUE(WaitUntilFinished(*second)) << "two windows run";
   EXPECT_EQ(second->exitCode(), 0) << "the user's own start could not hand over";
   EXPECT_EQ(first->state(), QProcess::Running);
+  Stop(*first);
+}
+
+// A stopped instance (SIGSTOP, a debugger) whose sockets went meanwhile cannot make them again:
+// a start gives up after its time to reach it, says so and shows nothing (status 1); once the
+// instance goes on it listens again and the next start hands over.
+TEST_F(StartTest, StartAgainstAStoppedInstanceThatCannotBeReachedSaysSoAndEnds) {
+  const QString program = CopyProgram();
+  auto first = Start(program, runtime_.path());
+  const QString socket = runtime_.filePath(test::InstanceBaseName() + QStringLiteral(".socket"));
+  const QString cacheSocket = cache_.filePath(OwnName() + u'/' + test::InstanceBaseName() + QStringLiteral(".socket"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) && QFile::exists(cacheSocket); }, kProcessTimeoutMs));
+  ASSERT_EQ(test::Ask(runtime_.path(), "raise\n"), "ok\n");
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+  ASSERT_TRUE(QFile::remove(socket) && QFile::remove(cacheSocket));
+
+  const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
+  auto second = Start(program, runtime_.path(), {}, {}, [errors] {
+    const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
+  });
+  const bool ended = WaitUntilFinished(*second);
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
+  ASSERT_TRUE(ended) << "a second window runs";
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 1);
+  QFile file(QFile::decodeName(errors));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  EXPECT_EQ(lines.count("glyphmint: the running instance does not answer; no window is shown"), 1)
+      << lines.join('\n').constData();
+
+  ASSERT_TRUE(WaitUntilListening(runtime_.path()));
+  auto third = Start(program, runtime_.path());
+  ASSERT_TRUE(WaitUntilFinished(*third));
+  EXPECT_EQ(third->exitCode(), 0) << "the instance, going on, could not be reached";
   Stop(*first);
 }
 

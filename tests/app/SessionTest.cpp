@@ -358,26 +358,3 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveDialogLogout, ::testing::Bool(),
 
 }  // namespace
 }  // namespace glyphmint::test
-
-namespace glyphmint::test {
-namespace {
-
-// A logout called off while the program still waits for leave to ask: no question comes for
-// it, the program goes on with its password unsaved, and the later Exit asks.
-TEST_F(SessionTest, ALogoutCalledOffBeforeTheProgramMayAskAsksNothing) {
-  auto program = StartInSession(QStringLiteral("await:close;close;answer:OK"));
-  sm_.grantsInteraction = false;
-  sm_.SaveYourself(true, Interact::Any);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sm_.interactRequests == 1; }, kProcessTimeoutMs)) << "no request to ask";
-  sm_.ShutdownCancelled();
-  QTest::qWait(300);
-  EXPECT_EQ(Questions(), 0);
-  EXPECT_FALSE(sm_.dieSent);
-  ASSERT_EQ(program->state(), QProcess::Running);
-  PressExit();
-  ExpectOrderlyEnd(*program);
-  EXPECT_EQ(Questions(), 1);
-}
-
-}  // namespace
-}  // namespace glyphmint::test

@@ -358,3 +358,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveDialogLogout, ::testing::Bool(),
 
 }  // namespace
 }  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// A logout that may not ask, while the close question is on the screen (the user pressed Exit,
+// then logged out): the password is still unsaved, so the save is answered as failed, never as
+// done; the open question still decides.
+TEST_F(SessionTest, ALogoutThatMayNotAskDuringTheQuestionFails) {
+  auto program = StartInSession(QStringLiteral("await:close;close;await:answer;answer:OK"));
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::None);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{false});
+  GoAhead(QStringLiteral("answer"));
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+}  // namespace
+}  // namespace glyphmint::test

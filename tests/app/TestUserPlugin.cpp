@@ -8,7 +8,8 @@
 // session=ID"). Each message box it reads out once when it shows ("box TITLE|TEXT", line breaks
 // as \n), whether a step acts on it or not, and names each other modal window ("modal CLASS"),
 // a file dialog with what it shows of the past ("dialog history|place|view ...").
-// Each state the window system reports for the main window it prints as "state normal",
+// Each state the window system reports for the main window or a modal window it prints as
+// "state normal",
 // "state maximized", "state fullscreen" or "state minimized".
 // It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as
 // the windows allow it:
@@ -23,6 +24,7 @@
 //   maximize     ask for the main window maximized as the title bar's button of Qt's own
 //                Wayland decoration does (the state of its QWindow, not of the widget);
 //   maximize:widget  the same through QWidget::showMaximized;
+//   maximize:modal   as maximize, for the modal window in front (the about box, a message box);
 //   limits       print the size limits the main window's QWindow gives the window system
 //                ("limits MINWIDTH MINHEIGHT MAXWIDTH MAXHEIGHT");
 //   close        close the main window (no modal window open), as the user's Exit would;
@@ -172,6 +174,11 @@ class User final : public QTimer {
     } else if (verb == QStringLiteral("place") && main != nullptr) {
       const QRect frame = main->frameGeometry();
       Print(QStringLiteral("place %1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+    } else if (verb == QStringLiteral("maximize") && what == QStringLiteral("modal")) {
+      QWidget* front = QApplication::activeModalWidget();
+      if (front == nullptr || front->windowHandle() == nullptr) return;
+      QWindow* window = front->windowHandle();
+      window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
     } else if (verb == QStringLiteral("maximize") && main != nullptr && !modal) {
       if (what == QStringLiteral("widget")) {
         main->showMaximized();
@@ -202,6 +209,9 @@ class User final : public QTimer {
   void ReadOutNewBoxes() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || readOut_.contains(w)) continue;
+      if (w->isModal() && w->windowHandle() != nullptr) {
+        w->windowHandle()->installEventFilter(new StateReporter(w->windowHandle()));
+      }
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
       } else if (w->isModal()) {

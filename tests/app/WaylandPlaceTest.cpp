@@ -132,6 +132,40 @@ INSTANTIATE_TEST_SUITE_P(Weston, WaylandMaximize, ::testing::Values("maximize", 
                            return std::string(std::string_view(param.param) == "maximize" ? "ByTheTitleBar" : "ByTheProgram");
                          });
 
+// The about box and the message boxes have a fixed size too: the question at Exit with an
+// unsaved password, asked to be maximized, stays and is answered, and the program ends in
+// order; the about box likewise, the program then ended by SIGTERM.
+struct ModalCase {
+  const char* name;
+  const char* steps;
+  bool answered;  // the box is answered (OK) after the request; otherwise SIGTERM ends the program
+  friend void PrintTo(const ModalCase& modalCase, std::ostream* os) { *os << modalCase.name; }
+};
+
+class WaylandMaximizeModal : public Weston, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(WaylandMaximizeModal, LeavesTheWindowNormalAndTheProgramRunning) {
+  auto program = StartOnWeston("Window=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n",
+                               QString::fromUtf8(GetParam().steps));
+  ASSERT_TRUE(WaitForLine(*program, "state maximized").startsWith("state maximized"))
+      << "the compositor never maximized the window";
+  ASSERT_TRUE(WaitForLine(*program, "state normal").startsWith("state normal"))
+      << "the window did not come back to the normal state; exit code " << program->exitCode();
+  if (GetParam().answered) {
+    ASSERT_NO_FATAL_FAILURE(GoAhead(QStringLiteral("settled")));
+  } else {
+    ASSERT_GT(program->processId(), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  }
+  SettingsAfterOrderlyEnd(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weston, WaylandMaximizeModal,
+    ::testing::Values(ModalCase{"AboutBox", "click:cmdAbout;maximize:modal;wait", false},
+                      ModalCase{"QuestionAtExit", "click:cmdCreate;close;maximize:modal;await:settled;answer:OK", true}),
+    [](const ::testing::TestParamInfo<ModalCase>& param) { return std::string(param.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Weston, WaylandPlace, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return std::string(param.param ? "NormalEnd" : "Terminated");

@@ -6,7 +6,9 @@
 // reads both again, and aborts when one of these does not hold:
 // - a value read is never longer than 254 characters;
 // - a write of a name and value that can be stored succeeds, and the value then reads back
-//   as stored: cut at its first NUL, without blanks around it, cut at 254 bytes;
+//   as stored: cut at its first NUL, without blanks around it, cut at 254 bytes (a section's
+//   name that would lose bytes so, blanks around it or a NUL, is no other section's: writes
+//   to it fail);
 // - a failed write leaves the file exactly as it was;
 // - any other key, in any section, reads as it did before the write;
 // - writing the first key and the second key's name into the first section in one call leaves
@@ -48,6 +50,9 @@ QByteArray Stored(const QString& text) {
   while (end > begin && (bytes[end - 1] == ' ' || bytes[end - 1] == '\t')) --end;
   return bytes.sliced(begin, end - begin);
 }
+
+// Whether a section's name is stored as it is given: not cut at a NUL, no blanks around it.
+bool KeepsItsBytes(const QString& section) { return Stored(section) == section.toLocal8Bit(); }
 
 bool CanBeStored(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
   for (const QByteArray* text : {&section, &key, &value}) {
@@ -121,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const qint16 status = WriteIniString(path, section, key, value);
   const QByteArray storedValue = Stored(value);
-  if (CanBeStored(Stored(section), Stored(key), storedValue)) Check(status == 0, "a storable write succeeds");
+  if (KeepsItsBytes(section) && CanBeStored(Stored(section), Stored(key), storedValue)) {
+    Check(status == 0, "a storable write succeeds");
+  }
   if (status != 0) {
     Check(status == -1, "a failed write gives -1");
     Check(Contents(path) == old, "a failed write leaves the file as it was");

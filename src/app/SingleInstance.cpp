@@ -24,6 +24,7 @@
 #include "app/Activation.h"
 #include "app/XdgFolders.h"
 #include "core/AppInfo.h"
+#include "files/FileCalls.h"
 
 namespace glyphmint {
 
@@ -60,20 +61,11 @@ bool AddressOf(const QString& path, sockaddr_un& address) {
   return true;
 }
 
-// Which file a name led to when it was made: a name that leads elsewhere now is no longer this process's.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
-// What stands at path itself (a link is not followed); nothing when nothing does.
-std::optional<FileId> IdAt(const QByteArray& path) {
-  struct stat info {};
-  if (::lstat(path.constData(), &info) != 0) return std::nullopt;
-  return IdOf(info);
+// Whether path itself (a link is not followed) still leads to the file that `made` describes: a name that leads
+// elsewhere now is no longer this process's.
+bool LeadsTo(const QByteArray& path, const struct stat& made) {
+  struct stat now {};
+  return ::lstat(path.constData(), &now) == 0 && SameFile(now, made);
 }
 
 // Removes a socket file at address that nobody listens on any more (its instance has ended); one that somebody
@@ -157,7 +149,7 @@ struct InstanceGuard::Place {
 
   QByteArray Reached(const QString& name) const { return QFile::encodeName(folder.ReachedPathOf(name)); }
   // Whether name still leads to the file id.
-  bool Leads(const QString& name, FileId id) const { return IdAt(Reached(name)) == id; }
+  bool Leads(const QString& name, const struct stat& made) const { return LeadsTo(Reached(name), made); }
 
   enum class Lock { kTaken, kHeld, kImpossible };
   // Opens the lock file (made with flags O_CREAT, or O_CREAT | O_EXCL to make only a new one) and locks it.
@@ -177,26 +169,26 @@ struct InstanceGuard::Place {
     }
     // The holder before removes its file at its end, and may have done so between the open and the lock: a lock on a
     // file that no name leads to keeps nobody out.
-    if (IdAt(path) != IdOf(info)) {
+    if (!LeadsTo(path, info)) {
       ::close(fd);
       return Lock::kHeld;
     }
     lockFd = fd;
-    lockId = IdOf(info);
+    lockFile = info;
     return Lock::kTaken;
   }
 
   // Removes the lock file while it is this process's own and the lock is still held, then gives the lock up.
   void ReleaseLock() {
     if (lockFd < 0) return;
-    if (Leads(lockName, lockId)) ::unlink(Reached(lockName).constData());
+    if (Leads(lockName, lockFile)) ::unlink(Reached(lockName).constData());
     ::close(lockFd);
     lockFd = -1;
   }
 
   // Removes the socket file while it is this process's own, and stops listening.
   void RemoveOwnSocket() {
-    if (serverFd >= 0 && Leads(socketName, socketId)) ::unlink(Reached(socketName).constData());
+    if (serverFd >= 0 && Leads(socketName, socketFile)) ::unlink(Reached(socketName).constData());
     CloseServer();
   }
 
@@ -213,9 +205,9 @@ struct InstanceGuard::Place {
   QString socketName;
   bool inCache;  // the private folder in the cache folder; otherwise the runtime folder
   int lockFd = -1;
-  FileId lockId;
+  struct stat lockFile {};  // what the lock's name led to when it was taken
   int serverFd = -1;
-  FileId socketId;
+  struct stat socketFile {};  // what the socket's name led to when it was bound
   QSocketNotifier* notifier = nullptr;
 };
 
@@ -350,7 +342,7 @@ void InstanceGuard::Listen(Place& place) {
     return;
   }
   place.serverFd = fd;
-  place.socketId = IdOf(info);
+  place.socketFile = info;
   place.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(place.notifier, &QSocketNotifier::activated, this,
           [this, fd, notifier = place.notifier] { AcceptClients(fd, notifier); });
@@ -359,13 +351,13 @@ void InstanceGuard::Listen(Place& place) {
 void InstanceGuard::Repair() {
   for (const auto& place : places_) {
     if (place->lockFd >= 0 && !place->folder.StillAtItsPath()) Reopen(*place);
-    if (place->lockFd >= 0 && !place->Leads(place->lockName, place->lockId)) {
+    if (place->lockFd >= 0 && !place->Leads(place->lockName, place->lockFile)) {
       // Made again where the name is free, so that a start at the same moment as another still meets it; the lock
       // on the old file is kept until then.
       const int old = place->lockFd;
       if (place->TakeLock(O_CREAT | O_EXCL) == Place::Lock::kTaken) ::close(old);
     }
-    if (place->serverFd >= 0 && !place->Leads(place->socketName, place->socketId)) {
+    if (place->serverFd >= 0 && !place->Leads(place->socketName, place->socketFile)) {
       place->CloseServer();
       Listen(*place);
     }

@@ -35,6 +35,44 @@ bool KeepsItsBytes(const QString& section) { return Narrow(section) == ToNarrow(
 
 bool HasLineBreak(QByteArrayView text) { return text.contains('\r') || text.contains('\n'); }
 
+// One line of the file: [begin, next) with its line end, its content [first, end) without the
+// CR LF (or LF) and the blanks around it.
+struct Line {
+  qsizetype begin = 0;
+  qsizetype first = 0;
+  qsizetype end = 0;
+  qsizetype next = 0;
+};
+
+// An editor may have put a UTF-8 byte order mark in front of the first line.
+qsizetype FirstLineAt(QByteArrayView text) { return text.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+
+Line LineAt(QByteArrayView text, qsizetype begin) {
+  const qsizetype size = text.size();
+  Line line{.begin = begin};
+  qsizetype end = begin;
+  while (end < size && text[end] != '\n') ++end;
+  line.next = end < size ? end + 1 : end;
+  if (end > begin && text[end - 1] == '\r') --end;
+  qsizetype first = begin;
+  while (first < end && IsBlank(text[first])) ++first;
+  while (end > first && IsBlank(text[end - 1])) --end;
+  line.first = first;
+  line.end = end;
+  return line;
+}
+
+bool OpensSection(QByteArrayView text, const Line& line) { return line.first < line.end && text[line.first] == '['; }
+
+// A section line's name: everything up to its last "]" (or to its end, when there is none),
+// without the blanks around it.
+QByteArrayView SectionNameOf(QByteArrayView text, const Line& line) {
+  qsizetype close = line.end - 1;
+  while (close > line.first && text[close] != ']') --close;
+  const qsizetype nameEnd = close > line.first ? close : line.end;
+  return TrimBlanks(text.sliced(line.first + 1, nameEnd - line.first - 1));
+}
+
 // Where a key stands: in the first section of its name, the first key line of its name.
 struct KeyPlace {
   bool sectionFound = false;
@@ -57,50 +95,35 @@ KeyPlace FindKeyIn(QByteArrayView text, const QByteArray& section, const QByteAr
   const SameName isSection(section);
   const SameName isKey(key);
   KeyPlace place;
-  const qsizetype size = text.size();
-  // An editor may have put a UTF-8 byte order mark in front of the first line.
-  qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   bool inSection = false;
-  while (begin < size) {
-    qsizetype end = begin;
-    while (end < size && text[end] != '\n') ++end;
-    const qsizetype next = end < size ? end + 1 : end;
-    // The line's content, without its CR LF (or LF) and the blanks around it.
-    if (end > begin && text[end - 1] == '\r') --end;
-    qsizetype first = begin;
-    while (first < end && IsBlank(text[first])) ++first;
-    while (end > first && IsBlank(text[end - 1])) --end;
-    const qsizetype lineBegin = begin;
-    begin = next;
+  for (qsizetype begin = FirstLineAt(text); begin < text.size();) {
+    const Line line = LineAt(text, begin);
+    begin = line.next;
 
-    if (first < end && text[first] == '[') {
-      // A line that opens a section always ends the one before it. Everything up to its last
-      // "]" (or to its end, when there is none) names the section.
+    if (OpensSection(text, line)) {
+      // A line that opens a section always ends the one before it.
       if (inSection) break;
-      qsizetype close = end - 1;
-      while (close > first && text[close] != ']') --close;
-      const qsizetype nameEnd = close > first ? close : end;
-      const QByteArrayView name = TrimBlanks(text.sliced(first + 1, nameEnd - first - 1));
+      const QByteArrayView name = SectionNameOf(text, line);
       if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
         inSection = true;
         place.sectionFound = true;
-        place.insertAt = next;
+        place.insertAt = line.next;
       }
       continue;
     }
     if (!inSection) continue;
-    qsizetype eq = first;
-    while (eq < end && text[eq] != '=') ++eq;
-    if (eq == end) continue;  // blank lines and other lines belong to no key
-    const QByteArrayView name = TrimBlanks(text.sliced(first, eq - first));
+    qsizetype eq = line.first;
+    while (eq < line.end && text[eq] != '=') ++eq;
+    if (eq == line.end) continue;  // blank lines and other lines belong to no key
+    const QByteArrayView name = TrimBlanks(text.sliced(line.first, eq - line.first));
     if (isKey(name)) {
-      place.lineBegin = lineBegin;
-      place.lineNext = next;
+      place.lineBegin = line.begin;
+      place.lineNext = line.next;
       place.name = name;
-      place.value = TrimBlanks(text.sliced(eq + 1, end - eq - 1));
+      place.value = TrimBlanks(text.sliced(eq + 1, line.end - eq - 1));
       break;
     }
-    place.insertAt = next;
+    place.insertAt = line.next;
   }
   return place;
 }
@@ -108,33 +131,21 @@ KeyPlace FindKeyIn(QByteArrayView text, const QByteArray& section, const QByteAr
 SectionSpan FindSectionIn(QByteArrayView text, const QByteArray& section, SectionMatch match) {
   const SameName isSection(section);
   SectionSpan span;
-  const qsizetype size = text.size();
-  qsizetype begin = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  while (begin < size) {
-    qsizetype end = begin;
-    while (end < size && text[end] != '\n') ++end;
-    const qsizetype next = end < size ? end + 1 : end;
-    if (end > begin && text[end - 1] == '\r') --end;
-    qsizetype first = begin;
-    while (first < end && IsBlank(text[first])) ++first;
-    while (end > first && IsBlank(text[end - 1])) --end;
-    if (first < end && text[first] == '[') {
-      if (span.begin >= 0) {
-        span.end = begin;
-        return span;
-      }
-      qsizetype close = end - 1;
-      while (close > first && text[close] != ']') --close;
-      const qsizetype nameEnd = close > first ? close : end;
-      const QByteArrayView name = TrimBlanks(text.sliced(first + 1, nameEnd - first - 1));
-      if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
-        span.begin = begin;
-        span.nameAt = name.isEmpty() ? -1 : name.data() - text.data();
-      }
+  for (qsizetype begin = FirstLineAt(text); begin < text.size();) {
+    const Line line = LineAt(text, begin);
+    begin = line.next;
+    if (!OpensSection(text, line)) continue;
+    if (span.begin >= 0) {
+      span.end = line.begin;
+      return span;
     }
-    begin = next;
+    const QByteArrayView name = SectionNameOf(text, line);
+    if (match == SectionMatch::kExact ? isSection.Exactly(name) : isSection(name)) {
+      span.begin = line.begin;
+      span.nameAt = name.isEmpty() ? -1 : name.data() - text.data();
+    }
   }
-  if (span.begin >= 0) span.end = size;
+  if (span.begin >= 0) span.end = text.size();
   return span;
 }
 

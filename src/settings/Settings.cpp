@@ -149,7 +149,15 @@ void PlaceWindow(SettingsWindow& window, const SavedPlace& saved) {
     }
     // A window that fits on its monitor but lies partly off it (a scale or a monitor changed
     // since the place was saved) is moved inside; the normal end then writes that place.
-    KeepInside(window, screens, top, left);
+    // Moved onto its monitor, the window may lie most on another one now: moved again until it
+    // stays, so that the next start, which begins from the place written at this end, leaves
+    // it where it is.
+    for (std::size_t i = 0; i <= screens.size(); ++i) {
+      const float wasTop = top;
+      const float wasLeft = left;
+      KeepInside(window, screens, top, left);
+      if (top == wasTop && left == wasLeft) break;
+    }
     window.SetTop(top);
     window.SetLeft(left);
   }

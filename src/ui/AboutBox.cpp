@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/AppInfo.h"
+#include "ui/FixedSizeWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/TwipsRect.h"
 #include "ui/WindowLook.h"
@@ -42,6 +43,7 @@ frmAbout::frmAbout(frmMain* owner)
   // The client area's top-left corner stands at a fixed place on the screen.
   setGeometry(TwipsRect(2340, 1935, 4155, 1215));
   setFixedSize(Px(4155), Px(1215));
+  new FixedSizeWindow(*this);
 
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setGeometry(TwipsRect(3120, 120, 945, 345));

@@ -65,9 +65,10 @@ void frmMain::CommitSessionData(QSessionManager& manager) {
   }
   if (asking_) {
     // The close question is on the screen already (the user pressed Exit, then logged out):
-    // its answer is still to come, so a logout that may wait for one is cancelled, and the
-    // open question decides.
-    if (manager.allowsErrorInteraction()) manager.cancel();
+    // its answer is still to come, so the logout is cancelled where it may wait for one, and
+    // its save answered as failed where it may not, never as done while the password is
+    // unsaved; the open question decides.
+    manager.cancel();
     return;
   }
   // An unsaved password is the error that a session manager allowing error interaction lets

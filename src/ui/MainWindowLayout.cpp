@@ -9,6 +9,7 @@
 #include "core/AppInfo.h"
 #include "ui/AccessKeys.h"
 #include "ui/AppIcon.h"
+#include "ui/FixedSizeWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/SwitchCheckBox.h"
 #include "ui/TextBoxes.h"
@@ -94,6 +95,7 @@ void frmMain::BuildControls() {
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setWindowIcon(AppIcon());
   setFixedSize(Px(4575), Px(4050));
+  new FixedSizeWindow(*this);
 
   auto place = [](QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(TwipsRect(left, top, width, height));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/AccessKeys.h"
+#include "ui/FixedSizeWindow.h"
 #include "ui/WindowLook.h"
 
 namespace glyphmint {
@@ -122,6 +123,7 @@ int QtMessageBox::Show(const std::string& text, int style, const std::string& ti
   // the owner.
   QWidget* parent = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : owner_.data();
   Box box(IconFor(style), QString::fromStdString(title), body, QMessageBox::NoButton, parent);
+  new FixedSizeWindow(box);  // a message box takes a fixed size when it shows
   box.setTextFormat(Qt::PlainText);
   const std::vector<ButtonSpec> specs = ButtonsFor(style);
   std::vector<QPushButton*> buttons;

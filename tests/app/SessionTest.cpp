@@ -326,3 +326,56 @@ INSTANTIATE_TEST_SUITE_P(Ends, SessionEnd, ::testing::Bool(), [](const ::testing
 
 }  // namespace
 }  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// A logout while the save dialog is open asks over it. Cancel calls the logout off and leaves
+// the dialog to the user, whose save then goes through, so that the later Exit asks nothing.
+// OK lets the session end the program in order, the dialog closed with it and nothing saved.
+class SaveDialogLogout : public SessionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveDialogLogout, AsksOverTheDialog) {
+  const bool ok = GetParam();
+  const QString passwords = workDir_.filePath(QStringLiteral("passwords.txt"));
+  auto program = StartInSession(ok ? QStringLiteral("click:cmdSave;answer:OK;wait")
+                                   : "click:cmdSave;answer:キャンセル;file:" + passwords + ";close");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains(QStringLiteral("modal QFileDialog")); }, kProcessTimeoutMs))
+      << Log().join(u';').toStdString();
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.interactDone, std::vector<bool>{!ok});
+  EXPECT_EQ(sm_.dieSent, ok);
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(QFile::exists(passwords), !ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveDialogLogout, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Ok" : "Cancel");
+                         });
+
+}  // namespace
+}  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// A logout that may not ask, while the close question is on the screen (the user pressed Exit,
+// then logged out): the password is still unsaved, so the save is answered as failed, never as
+// done; the open question still decides.
+TEST_F(SessionTest, ALogoutThatMayNotAskDuringTheQuestionFails) {
+  auto program = StartInSession(QStringLiteral("await:close;close;await:answer;answer:OK"));
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  sm_.SaveYourself(true, Interact::None);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !sm_.saveDone.empty(); }, kProcessTimeoutMs)) << "no SaveYourselfDone";
+  EXPECT_EQ(sm_.saveDone, std::vector<bool>{false});
+  GoAhead(QStringLiteral("answer"));
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+}  // namespace
+}  // namespace glyphmint::test

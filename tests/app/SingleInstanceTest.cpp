@@ -941,7 +941,12 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
   const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(kOtherUser));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kProcessTimeoutMs)) << "the instance does not listen";
 
-  const int fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName());
+  // The socket's name appears when it is bound, a moment before it listens.
+  int fd = -1;
+  const QDeadlineTimer listening(kProcessTimeoutMs);
+  while ((fd = test::ConnectTo(runtime_.path(), QFileInfo(socket).fileName())) < 0 && !listening.hasExpired()) {
+    QThread::msleep(10);
+  }
   ASSERT_GE(fd, 0) << "the instance's socket takes no connection";
   ASSERT_EQ(::send(fd, "raise\n", 6, MSG_NOSIGNAL), 6);
   pollfd in{fd, POLLIN, 0};

@@ -8,6 +8,9 @@
 // session=ID"). Each message box it reads out once when it shows ("box TITLE|TEXT", line breaks
 // as \n), whether a step acts on it or not, and names each other modal window ("modal CLASS"),
 // a file dialog with what it shows of the past ("dialog history|place|view ...").
+// Each state the window system reports for the main window or a modal window it prints as
+// "state normal",
+// "state maximized", "state fullscreen" or "state minimized".
 // It runs the steps of GLYPHMINT_TEST_STEPS (separated by ';') one at a time, each as soon as
 // the windows allow it:
 //   click:NAME   press the main window's button NAME (no modal window open) and print
@@ -18,6 +21,12 @@
 //   see          wait for a message box and leave it open;
 //   await:PATH   wait until the file PATH exists (the test's go-ahead), and remove it;
 //   place        print the main window's frame in the desktop's pixels ("place X Y WIDTH HEIGHT");
+//   maximize     ask for the main window maximized as the title bar's button of Qt's own
+//                Wayland decoration does (the state of its QWindow, not of the widget);
+//   maximize:widget  the same through QWidget::showMaximized;
+//   maximize:modal   as maximize, for the modal window in front (the about box, a message box);
+//   limits       print the size limits the main window's QWindow gives the window system
+//                ("limits MINWIDTH MINHEIGHT MAXWIDTH MAXHEIGHT");
 //   close        close the main window (no modal window open), as the user's Exit would;
 //   wait         do nothing more.
 // Without steps it closes the main window.
@@ -34,6 +43,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -70,6 +80,24 @@ QAbstractButton* ButtonOf(const QMessageBox& box, const QString& name) {
   return nullptr;
 }
 
+// What the window system reports of the main window's state (not what the program asked for).
+class StateReporter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+      const Qt::WindowState state = static_cast<QWindow*>(watched)->windowState();
+      Print(QStringLiteral("state ") + (state == Qt::WindowMaximized    ? QStringLiteral("maximized")
+                                        : state == Qt::WindowFullScreen ? QStringLiteral("fullscreen")
+                                        : state == Qt::WindowMinimized  ? QStringLiteral("minimized")
+                                                                        : QStringLiteral("normal")));
+    }
+    return false;
+  }
+};
+
 class User final : public QTimer {
  public:
   User() {
@@ -84,6 +112,7 @@ class User final : public QTimer {
     QWidget* main = MainWindow();
     if (!started_ && main != nullptr) {
       started_ = true;
+      if (QWindow* window = main->windowHandle()) window->installEventFilter(new StateReporter(window));
       main->repaint();  // drawn before the line is read
       Print(QStringLiteral("started direction=%1 stylesheet=%2 platform=%3 session=%4")
                 .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "RTL" : "LTR", qApp->styleSheet(),
@@ -145,6 +174,26 @@ class User final : public QTimer {
     } else if (verb == QStringLiteral("place") && main != nullptr) {
       const QRect frame = main->frameGeometry();
       Print(QStringLiteral("place %1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+    } else if (verb == QStringLiteral("maximize") && what == QStringLiteral("modal")) {
+      QWidget* front = QApplication::activeModalWidget();
+      if (front == nullptr || front->windowHandle() == nullptr) return;
+      QWindow* window = front->windowHandle();
+      window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
+    } else if (verb == QStringLiteral("maximize") && main != nullptr && !modal) {
+      if (what == QStringLiteral("widget")) {
+        main->showMaximized();
+      } else if (QWindow* window = main->windowHandle()) {
+        window->setWindowStates(window->windowStates() ^ Qt::WindowMaximized);
+      } else {
+        return Fail(step);
+      }
+    } else if (verb == QStringLiteral("limits") && main != nullptr && main->windowHandle() != nullptr) {
+      const QWindow& window = *main->windowHandle();
+      Print(QStringLiteral("limits %1 %2 %3 %4")
+                .arg(window.minimumWidth())
+                .arg(window.minimumHeight())
+                .arg(window.maximumWidth())
+                .arg(window.maximumHeight()));
     } else if (verb == QStringLiteral("wait")) {
       return;
     } else if (verb == QStringLiteral("close") && main != nullptr && !modal) {
@@ -160,6 +209,9 @@ class User final : public QTimer {
   void ReadOutNewBoxes() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || readOut_.contains(w)) continue;
+      if (w->isModal() && w->windowHandle() != nullptr) {
+        w->windowHandle()->installEventFilter(new StateReporter(w->windowHandle()));
+      }
       if (auto* box = qobject_cast<QMessageBox*>(w)) {
         Print(QStringLiteral("box %1|%2").arg(box->windowTitle(), Escaped(box->text())));
       } else if (w->isModal()) {

@@ -37,9 +37,10 @@ class Weston : public StartTest {
 
   // The real program on the compositor, with the settings given, its window on the screen; it
   // closes the window when the user presses Exit.
-  std::unique_ptr<QProcess> StartOnWeston(const QByteArray& settings) {
+  std::unique_ptr<QProcess> StartOnWeston(const QByteArray& settings,
+                                          const QString& steps = QStringLiteral("await:close;close")) {
     WriteSettingsFile("[" + glyphmint::LoginNameOf(geteuid()).toLocal8Bit() + "]\r\n" + settings);
-    QProcessEnvironment env = ScriptedUser(QStringLiteral("await:close;close"));
+    QProcessEnvironment env = ScriptedUser(steps);
     env.insert("QT_QPA_PLATFORM", "wayland");
     env.insert("WAYLAND_DISPLAY", SocketPath());
     env.insert("DISPLAY", "");
@@ -96,6 +97,74 @@ TEST_F(Weston, AMaximizedWindowOfTheSettingsOpensNormal) {
   const QByteArray text = SettingsAfterOrderlyEnd(*program);
   EXPECT_TRUE(text.contains("\r\nWindow=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n")) << text.constData();
 }
+
+// A maximize request for this window of fixed size, as the title bar's button of Qt's own
+// decoration sends it and as the program's own call would: weston ends a client whose window
+// does not take the size of its maximized state. The program survives it, the window is back
+// in the normal state at its own size, and a normal end then writes the settings.
+class WaylandMaximize : public Weston, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WaylandMaximize, LeavesTheWindowNormalAndTheProgramRunning) {
+  auto program = StartOnWeston("Window=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n",
+                               QStringLiteral("place;limits;%1;await:settled;place;limits;await:close;close").arg(GetParam()));
+  const QList<QByteArray> before = WaitForLine(*program, "place ").split(' ');
+  ASSERT_EQ(before.size(), 5);
+  const QByteArray limits = WaitForLine(*program, "limits ");
+  const QList<QByteArray> fixed = limits.split(' ');
+  ASSERT_EQ(fixed.size(), 5);
+  ASSERT_EQ(fixed.mid(1, 2), fixed.mid(3, 2)) << "the window's size is not fixed: " << limits.constData();
+  ASSERT_TRUE(WaitForLine(*program, "state maximized").startsWith("state maximized"))
+      << "the compositor never maximized the window (is the request still sent?)";
+  ASSERT_TRUE(WaitForLine(*program, "state normal").startsWith("state normal"))
+      << "the window did not come back to the normal state; exit code " << program->exitCode();
+  ASSERT_NO_FATAL_FAILURE(GoAhead(QStringLiteral("settled")));
+  const QList<QByteArray> after = WaitForLine(*program, "place ").split(' ');
+  ASSERT_EQ(after.size(), 5);
+  EXPECT_EQ(after.mid(3), before.mid(3)) << "the window's size changed";
+  EXPECT_EQ(WaitForLine(*program, "limits "), limits) << "the window's size is no longer fixed";
+  ASSERT_NO_FATAL_FAILURE(PressExit());
+  const QByteArray text = SettingsAfterOrderlyEnd(*program);
+  EXPECT_TRUE(text.contains("\r\nWindow=Normal\r\n")) << text.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Weston, WaylandMaximize, ::testing::Values("maximize", "maximize:widget"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(std::string_view(param.param) == "maximize" ? "ByTheTitleBar" : "ByTheProgram");
+                         });
+
+// The about box and the message boxes have a fixed size too: the question at Exit with an
+// unsaved password, asked to be maximized, stays and is answered, and the program ends in
+// order; the about box likewise, the program then ended by SIGTERM.
+struct ModalCase {
+  const char* name;
+  const char* steps;
+  bool answered;  // the box is answered (OK) after the request; otherwise SIGTERM ends the program
+  friend void PrintTo(const ModalCase& modalCase, std::ostream* os) { *os << modalCase.name; }
+};
+
+class WaylandMaximizeModal : public Weston, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(WaylandMaximizeModal, LeavesTheWindowNormalAndTheProgramRunning) {
+  auto program = StartOnWeston("Window=Normal\r\nTop=3000\r\nLeft=4500\r\nLength=9\r\n",
+                               QString::fromUtf8(GetParam().steps));
+  ASSERT_TRUE(WaitForLine(*program, "state maximized").startsWith("state maximized"))
+      << "the compositor never maximized the window";
+  ASSERT_TRUE(WaitForLine(*program, "state normal").startsWith("state normal"))
+      << "the window did not come back to the normal state; exit code " << program->exitCode();
+  if (GetParam().answered) {
+    ASSERT_NO_FATAL_FAILURE(GoAhead(QStringLiteral("settled")));
+  } else {
+    ASSERT_GT(program->processId(), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(program->processId()), SIGTERM), 0);
+  }
+  SettingsAfterOrderlyEnd(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weston, WaylandMaximizeModal,
+    ::testing::Values(ModalCase{"AboutBox", "click:cmdAbout;maximize:modal;wait", false},
+                      ModalCase{"QuestionAtExit", "click:cmdCreate;close;maximize:modal;await:settled;answer:OK", true}),
+    [](const ::testing::TestParamInfo<ModalCase>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Weston, WaylandPlace, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {

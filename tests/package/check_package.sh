@@ -8,7 +8,7 @@
 #   check_package.sh root OUT PLUGIN           root runs the installed program; /usr stays as it was
 #   check_package.sh version SRC BUILD VERSION DATE   one version in changelog, man page, metainfo
 #   check_package.sh version-caught SRC BUILD VERSION DATE   that check fails where one is out of step
-#   check_package.sh launcher SRC              the launcher's keys
+#   check_package.sh launcher SRC BUILD        the launcher's keys
 #   check_package.sh mismatch SRC              a package build of another version stops
 #   check_package.sh refused                   without mount namespaces the install checks skip
 set -euo pipefail
@@ -431,7 +431,7 @@ check_launcher() {
   grep -q '^GenericName=.' "$desktop" && grep -q '^GenericName\[ja\]=.' "$desktop" ||
     fail "the launcher has no generic name in English and Japanese"
   grep -q '<launchable type="desktop-id">io.github.glyphmint.Glyphmint.desktop</launchable>' \
-    "$1/data/io.github.glyphmint.Glyphmint.metainfo.xml.in" || fail "the metainfo does not name the launcher"
+    "$2/data/io.github.glyphmint.Glyphmint.metainfo.xml" || fail "the metainfo does not name the launcher"
 }
 
 # A debian/changelog whose top entry names another version than CMake's stops the package
@@ -466,7 +466,7 @@ case "${1:-}" in
   root) check_root "$2" "$3" ;;
   version) check_version "$2" "$3" "$4" "$5" ;;
   version-caught) check_version_caught "$2" "$3" "$4" "$5" ;;
-  launcher) check_launcher "$2" ;;
+  launcher) check_launcher "$2" "$3" ;;
   mismatch) check_mismatch "$2" ;;
   refused) check_refused ;;
   *) fail "unknown check ${1:-}" ;;

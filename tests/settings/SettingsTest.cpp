@@ -251,6 +251,12 @@ TEST_F(SettingsTest, ASavedPlaceIsUsedWhereItsTitleBarCanBeReachedElseCentred) {
       {"100", "12700", 100, 12700, {first, small}},
       {"-200", "-100", 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
       {none, none, 0, 0, {{{0, 0, 3000, 2000}, {0, 0, 3000, 2000}}}, 300, true, true, TwipsArea{0, 0, 3000, 2000}},
+      // Brought onto a small primary monitor, it lies most on the large one beside it: moved
+      // onto that one at once, where the next start would move it.
+      {none, none, 0, 2000, {{{0, 0, 2000, 1000}, {0, 0, 2000, 1000}}, {{2000, 0, 12600, 9600}, {2000, 0, 12600, 9600}}},
+       300, true, true, TwipsArea{0, 0, 2000, 1000}},
+      {"0", "2000", 0, 2000, {{{0, 0, 2000, 1000}, {0, 0, 2000, 1000}}, {{2000, 0, 12600, 9600}, {2000, 0, 12600, 9600}}},
+       300, true, true, TwipsArea{0, 0, 2000, 1000}},
       // Just as large as the monitor it lies on most: moved onto it whole.
       {"600", "13000", 0, 12600, {first, windowSized}},
       // The primary monitor right of the other one: centred on it, a place on either used.

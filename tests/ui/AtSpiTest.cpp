@@ -6,9 +6,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDir>
+#include <QMap>
 #include <functional>
 #include <optional>
 
@@ -34,6 +37,18 @@ struct Node {
 class AtSpiTest : public MainWindowFixture {
  protected:
   void SetUp() override {
+    // The accessibility bus's launcher, which the session bus starts, puts its socket in the
+    // runtime folder, else in the user's cache folder: a socket at the same name for every
+    // session of the user's, which a second run of these tests beside this one takes over and
+    // removes. The launcher of this session gets a runtime folder of the test process's own.
+    const QString runtime = qEnvironmentVariable("GLYPHMINT_TEST_PROCESS_FOLDER") + QStringLiteral("/atspi-runtime");
+    ASSERT_TRUE(QDir().exists(runtime) || QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage update = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "UpdateActivationEnvironment");
+    update.setArguments({QVariant::fromValue(QMap<QString, QString>{{"XDG_RUNTIME_DIR", runtime}})});
+    const QDBusMessage updated = QDBusConnection::sessionBus().call(update);
+    ASSERT_EQ(updated.type(), QDBusMessage::ReplyMessage) << updated.errorMessage().toStdString();
     QDBusMessage address = QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty()) {

@@ -578,8 +578,12 @@ TEST_F(StartTest, WithoutAThreadToSpareTheStartSaysSoAndMakesNothing) {
       ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kLoneUser, kLoneUser), 0);
     }
   }
+  // The leak checker of a sanitizer build ends the process with a thread of its own, which the
+  // limit does not let it start either.
+  QProcessEnvironment env;
+  env.insert("LSAN_OPTIONS", qEnvironmentVariable("LSAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
   const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
-  auto first = Start(program, runtime_.path(), {}, {}, [errors, asLoneUser] {
+  auto first = Start(program, runtime_.path(), env, {}, [errors, asLoneUser] {
     const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
     if (asLoneUser && (::setgroups(0, nullptr) != 0 || ::setresgid(kLoneUser, kLoneUser, kLoneUser) != 0 ||

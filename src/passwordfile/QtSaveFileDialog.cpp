@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 
 #include "core/MessageBox.h"
@@ -227,6 +228,15 @@ std::optional<QString> QtSaveFileDialog::Ask(const SaveFileRequest& request) {
   dialog.setDirectory(request.directory);
   dialog.setDefaultSuffix(request.defaultSuffix);
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  // The dialog looks as its owner does. The desktop's style draws the focus in its highlight,
+  // which dark themes leave at less than 2:1 against the window; the owner's style (the
+  // program's window look) shows it at 3:1 in every palette. A widget's style does not pass to
+  // the widgets in it, so each of the dialog's takes it.
+  if (request.owner != nullptr) {
+    QStyle* look = request.owner->window()->style();
+    dialog.setStyle(look);
+    for (QWidget* w : dialog.findChildren<QWidget*>()) w->setStyle(look);
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;

@@ -163,6 +163,22 @@ class Style final : public QProxyStyle {
     }
   }
 
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    // Fusion shows a combo box's focus only after a key has moved it, as a faint frame inside
+    // its field. It shows here however it came, as a text box's does: the box's frame in the
+    // focus colour, two pixels deep.
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control == CC_ComboBox && combo != nullptr && (combo->state & State_HasFocus) != 0) {
+      QStyleOptionComboBox plain = *combo;
+      plain.state &= ~State_HasFocus;
+      QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+      DrawBoxFrame(painter, option);
+      return;
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
                        const QWidget* widget) const override {
     const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);

@@ -32,7 +32,7 @@ class Display {
                                            QStringLiteral("1024x768x24")});
     if (!server_.waitForStarted()) return;
     QByteArray number;
-    while (!number.endsWith('\n') && server_.waitForReadyRead(10000)) number += server_.readAll();
+    while (!number.endsWith('\n') && server_.waitForReadyRead(kProcessTimeoutMs)) number += server_.readAll();
     if (!number.trimmed().isEmpty()) name_ = ':' + number.trimmed();
   }
   ~Display() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -30,6 +34,7 @@
 
 #include "ScriptedSaveDialog.h"
 #include "support/ScopedEnv.h"
+#include "ui/WindowLook.h"
 
 namespace glyphmint {
 namespace {
@@ -436,6 +441,76 @@ TEST_F(QtSaveFileDialogTest, StaysWithinTheScreensAvailableArea) {
           << d.frameGeometry().height() << " on " << room.width() << "x" << room.height();
     });
   }
+}
+
+// The contrast of two colours as WCAG 2.1 measures it: 1 for the same, 21 for black on white.
+double Contrast(QRgb a, QRgb b) {
+  auto luminance = [](QRgb c) {
+    auto linear = [](int v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
+}
+
+// A desktop's style draws the focus in its highlight, which dark themes leave near the
+// window's colour (qt6ct's darker scheme and Adwaita's dark style: 1.5 to 1.8:1 on the name
+// box). Opened from a window of the program's look, the dialog shows it as that window does.
+// The focus indicator is what changes along a control's edges when it takes the focus; in the
+// middle of each side, the part of it that stands out most must stand 3:1 against the
+// dialog's window. CTest runs this in the light look and in both dark ones
+// (passwordfile_dialog_at_2x_*).
+TEST_F(QtSaveFileDialogTest, FocusStandsOutFromTheWindowInTheOwnersLook) {
+  QWidget owner;
+  ApplyWindowLook(&owner);
+  request.owner = &owner;
+  Ask([&](QFileDialog& d) {
+    auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+    auto* list = d.findChild<QTreeView*>("treeView");
+    auto* sidebar = d.findChild<QListView*>("sidebar");
+    auto* folders = d.findChild<QComboBox*>("lookInCombo");
+    auto* buttons = d.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(name != nullptr && list != nullptr && sidebar != nullptr && folders != nullptr && buttons != nullptr);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    const QRgb window = d.palette().color(QPalette::Window).rgb();
+    const auto picture = [&](QWidget* focused, QWidget* shown) {
+      focused->setFocus(Qt::TabFocusReason);
+      (void)QTest::qWaitFor([&] { return focused->hasFocus(); });
+      QApplication::processEvents();
+      return d.grab(QRect(shown->mapTo(&d, QPoint(0, 0)), shown->size())).toImage();
+    };
+    for (const auto& [control, other] : {std::pair<QWidget*, QWidget*>{name, list}, {list, name}, {sidebar, name},
+                                         {folders, name}, {cancel, name}}) {
+      SCOPED_TRACE(control->objectName().toStdString());
+      const QImage without = picture(other, control);
+      const QImage with = picture(control, control);
+      ASSERT_TRUE(control->hasFocus());
+      ASSERT_EQ(with.size(), without.size());
+      const int depth = static_cast<int>(std::ceil(8 * with.devicePixelRatio()));  // eight pixels in
+      const int w = with.width();
+      const int h = with.height();
+      // From the edge inwards at the middle of the top, bottom, left and right sides.
+      const struct {
+        const char* side;
+        QPoint start, inwards;
+      } sides[] = {{"top", {w / 2, 0}, {0, 1}},
+                   {"bottom", {w / 2, h - 1}, {0, -1}},
+                   {"left", {0, h / 2}, {1, 0}},
+                   {"right", {w - 1, h / 2}, {-1, 0}}};
+      for (const auto& side : sides) {
+        double best = 0;  // 0 when the focus changes nothing on this side
+        for (int i = 0; i < depth; ++i) {
+          const QPoint at = side.start + side.inwards * i;
+          const QRgb shown = with.pixel(at);
+          if (shown != without.pixel(at)) best = std::max(best, Contrast(shown, window));
+        }
+        EXPECT_GE(best, 3.0) << side.side << " (0: the focus does not show there)";
+      }
+    }
+  });
 }
 
 // Qt's file dialog would keep the folders it visited, the last one and its sidebar's places in

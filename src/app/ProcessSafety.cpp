@@ -1,5 +1,6 @@
 #include "app/ProcessSafety.h"
 
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +31,21 @@ bool EnoughDescriptors() {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kMinDescriptors) return true;
   const std::string line = "glyphmint: too few open files allowed: the limit is " + std::to_string(limit.rlim_cur) +
                            ", the program needs " + std::to_string(kMinDescriptors) + " (ulimit -n)\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  return false;
+}
+
+bool ThreadsAvailable() {
+  pthread_t thread;
+  if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+    ::pthread_join(thread, nullptr);
+    return true;
+  }
+  rlimit limit{};
+  const std::string allowed = ::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                  ? "the limit of processes is " + std::to_string(limit.rlim_cur) + " (ulimit -u)"
+                                  : "no memory left";
+  const std::string line = "glyphmint: no thread can be started: " + allowed + "\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   return false;
 }

@@ -23,4 +23,10 @@ inline constexpr unsigned kMinDescriptors = 64;
 // line on standard error and returns false: the start then ends, before it has made anything.
 bool EnoughDescriptors();
 
+// True when a thread can be started. Otherwise (the user's limit of processes reached, ulimit -u)
+// says so in one line on standard error and returns false: Qt's threads (the X11 event queue, the
+// D-Bus connection) would not start either, and its wait for the D-Bus one would hold the start,
+// and the guard it had taken, for ever.
+bool ThreadsAvailable();
+
 }  // namespace glyphmint

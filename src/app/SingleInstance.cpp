@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -375,11 +376,13 @@ void InstanceGuard::Reopen(Place& place) {
 }
 
 void InstanceGuard::Watch(const Place& place) {
-  // The folder for what happens to the files in it; the one above it for the folder's own move (a folder's watch is
-  // told of its removal, not of its move).
+  // The folder for what happens to the files in it; the cache folder above a private folder for that folder's own
+  // move, which a cleaner of the cache may do (a folder's watch is told of its removal, not of its move).
   const QString path = place.folder.Path();
-  for (const QString& watched : {path, QFileInfo(path).path()}) {
-    if (!watcher_->directories().contains(watched)) watcher_->addPath(watched);
+  QStringList watched{path};
+  if (place.inCache) watched << QFileInfo(path).path();
+  for (const QString& folder : watched) {
+    if (!watcher_->directories().contains(folder)) watcher_->addPath(folder);
   }
 }
 

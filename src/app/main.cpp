@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   glyphmint::CommandLine commandLine = glyphmint::ReadCommandLine(argc, argv);
   if (commandLine.answer) return glyphmint::PrintAnswer(*commandLine.answer);
 
-  if (!glyphmint::EnoughDescriptors()) return 1;
+  if (!glyphmint::EnoughDescriptors() || !glyphmint::ThreadsAvailable()) return 1;
   glyphmint::ChooseQtPlatform();
   if (glyphmint::RefuseWithoutDisplay() != 0) return 1;
   glyphmint::SkipSilentSessionManager();

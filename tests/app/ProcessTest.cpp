@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <grp.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <functional>
 #include <utility>
@@ -22,7 +20,6 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -568,10 +565,11 @@ TEST_F(StartTest, StartedWithoutStandardStreamsGivesThemDevNull) {
 }
 
 // With no thread to be had (a limit of one process for the user: a fork bomb's guard, a crowded
-// service account), the session manager's probe still runs, in the start's own thread, instead
-// of ending the start by an uncaught error (SIGABRT). Root is not bound by the limit: there the
-// program runs as a user id that nothing else runs as.
-TEST_F(StartTest, SessionManagerProbeWithoutAThreadToSpareStillShowsTheWindow) {
+// service account), Qt's threads would not start: on X11 the start would wait for its D-Bus
+// thread for ever, holding the guard, and every later start would hand over to a window that
+// never comes. It says so in one line and ends with status 1 before it makes anything. Root is
+// not bound by the limit: there the program runs as a user id that nothing else runs as.
+TEST_F(StartTest, WithoutAThreadToSpareTheStartSaysSoAndMakesNothing) {
   constexpr uid_t kLoneUser = 61357;
   const bool asLoneUser = ::geteuid() == 0;
   const QString program = CopyProgram();
@@ -580,19 +578,10 @@ TEST_F(StartTest, SessionManagerProbeWithoutAThreadToSpareStillShowsTheWindow) {
       ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kLoneUser, kLoneUser), 0);
     }
   }
-  // A session manager that takes the connection and never answers.
-  const QByteArray socketPath = QFile::encodeName(workDir_.filePath("ice"));
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.constData(), static_cast<std::size_t>(socketPath.size()));
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 8), 0);
-  if (asLoneUser) {
-    ASSERT_EQ(::chown(socketPath.constData(), kLoneUser, kLoneUser), 0);
-  }
+  // The leak checker of a sanitizer build ends the process with a thread of its own, which the
+  // limit does not let it start either.
   QProcessEnvironment env;
-  env.insert("SESSION_MANAGER", "local/" + QSysInfo::machineHostName() + u':' + QFile::decodeName(socketPath));
+  env.insert("LSAN_OPTIONS", qEnvironmentVariable("LSAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
   const QByteArray errors = QFile::encodeName(workDir_.filePath("stderr"));
   auto first = Start(program, runtime_.path(), env, {}, [errors, asLoneUser] {
     const int fd = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -604,18 +593,17 @@ TEST_F(StartTest, SessionManagerProbeWithoutAThreadToSpareStillShowsTheWindow) {
     const rlimit one{1, 1};
     if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(125);
   });
-  const QString socket = runtime_.filePath(QStringLiteral("Glyphmint-%1.socket").arg(asLoneUser ? kLoneUser : ::geteuid()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) || first->state() == QProcess::NotRunning; },
-                              kProcessTimeoutMs));
-  EXPECT_EQ(first->state(), QProcess::Running) << "status " << first->exitCode();
-  EXPECT_TRUE(QFile::exists(socket)) << "the start never listened";
+  ASSERT_TRUE(WaitUntilFinished(*first)) << "the start runs on";
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 1);
   QFile file(QFile::decodeName(errors));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = file.readAll().split('\n');
-  EXPECT_EQ(lines.count("glyphmint: the session manager does not answer; running without session management"), 1)
+  EXPECT_EQ(lines.count("glyphmint: no thread can be started: the limit of processes is 1 (ulimit -u)"), 1)
       << lines.join('\n').constData();
-  Stop(*first);
-  ::close(listener);
+  for (const QString& folder : {runtime_.path(), cache_.path(), home_.path()}) {
+    EXPECT_EQ(test::EveryEntryOf(folder), QStringList()) << folder.toStdString();
+  }
 }
 
 // Starts that cannot show a window: each says why in one line on standard error and ends with

@@ -4,6 +4,7 @@
 // without asking.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QSessionManager>
 
 #include "core/Chars.h"
@@ -72,8 +73,14 @@ void frmMain::CommitSessionData(QSessionManager& manager) {
     return;
   }
   // An unsaved password is the error that a session manager allowing error interaction lets
-  // the program report: asked there as where any interaction is allowed.
-  if (!manager.allowsErrorInteraction()) {
+  // the program report: asked there as where any interaction is allowed. Waiting for leave
+  // to ask runs the event loop, in which the user may close the window (its own close
+  // question answered): then the window is unloaded, or deleted, and there is nothing left
+  // to ask or to touch.
+  const QPointer<frmMain> window(this);
+  const bool mayAsk = manager.allowsErrorInteraction();
+  if (window.isNull() || unloaded_) return;
+  if (!mayAsk) {
     // Not allowed to ask at all: the settings are written and the save is answered as
     // failed, never as done while the password is unsaved, so that the session manager can
     // tell the user. If it then tells the program to die, the window unloads without asking.

@@ -379,3 +379,27 @@ TEST_F(SessionTest, ALogoutThatMayNotAskDuringTheQuestionFails) {
 
 }  // namespace
 }  // namespace glyphmint::test
+
+namespace glyphmint::test {
+namespace {
+
+// The user's Exit while the program waits for leave to ask for a logout: the close question
+// comes once, and its OK ends the program in order (the window it closes is gone when the
+// wait ends, and nothing is left to ask).
+TEST_F(SessionTest, AnExitWhileTheProgramWaitsToAskAsksOnce) {
+  auto program = StartInSession(QStringLiteral("await:close;close;await:answer;answer:OK;wait"));
+  sm_.grantsInteraction = false;
+  sm_.SaveYourself(true, Interact::Any);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sm_.interactRequests == 1; }, kProcessTimeoutMs)) << "no request to ask";
+  PressExit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Questions() == 1; }, kProcessTimeoutMs));
+  // The leave comes while the close question is still open, and the user then answers it.
+  sm_.GrantInteraction();
+  QTest::qWait(200);
+  GoAhead(QStringLiteral("answer"));
+  ExpectOrderlyEnd(*program);
+  EXPECT_EQ(Questions(), 1);
+}
+
+}  // namespace
+}  // namespace glyphmint::test

@@ -1,5 +1,6 @@
 #include "passwordfile/CommonDialog.h"
 #include "support/FakeMessageBox.h"
+#include "support/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,8 @@
 
 namespace glyphmint {
 namespace {
+
+using test::Contrast;
 
 // Test texts write the NUL character as "~".
 QString WithNuls(QString text) { return text.replace(QChar(u'~'), QChar(u'\0')); }
@@ -441,18 +444,6 @@ TEST_F(QtSaveFileDialogTest, StaysWithinTheScreensAvailableArea) {
           << d.frameGeometry().height() << " on " << room.width() << "x" << room.height();
     });
   }
-}
-
-// The contrast of two colours as WCAG 2.1 measures it: 1 for the same, 21 for black on white.
-double Contrast(QRgb a, QRgb b) {
-  auto luminance = [](QRgb c) {
-    auto linear = [](int v) {
-      const double x = v / 255.0;
-      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-  };
-  return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
 }
 
 // A desktop's style draws the focus in its highlight, which dark themes leave near the

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "support/Contrast.h"
 #include "support/TestProcessFolder.h"
 #include "UiFixture.h"
 #include "ui/AboutBox.h"
@@ -50,17 +51,6 @@ int Difference(QRgb a, QRgb b) {
   return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-// The contrast of two colours as WCAG 2.1 measures it: 1 for the same, 21 for black on white.
-double Contrast(QRgb a, QRgb b) {
-  auto luminance = [](QRgb c) {
-    auto linear = [](int v) {
-      const double x = v / 255.0;
-      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-  };
-  return (std::max(luminance(a), luminance(b)) + 0.05) / (std::min(luminance(a), luminance(b)) + 0.05);
-}
 
 // The colour most pixels of the area's outline have: the ground that text is drawn on (its
 // middle may hold more text than ground, on a button's gradient at three times the size).

@@ -273,8 +273,14 @@ TEST_F(IniWriterTest, FlagsAndAttributesHiddenFromTheWriterStay) {
       {"a trusted attribute, saved by its owner, who cannot see it", false, kNobody},
   };
   const QByteArray name = QFile::encodeName(path_);
+  // Setting a trusted attribute takes CAP_SYS_ADMIN, which root may lack (a container's default).
+  QStringList notMade;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.flag && !test::SeesEveryAttribute()) {
+      notMade << QString::fromLatin1(c.what);
+      continue;
+    }
     QFile::remove(path_);
     Put(path_, kShared);
     const uid_t owner = c.owner.value_or(0);
@@ -320,6 +326,10 @@ TEST_F(IniWriterTest, FlagsAndAttributesHiddenFromTheWriterStay) {
     EXPECT_EQ(entries, QStringList{"Glyphmint.ini"});
   }
   ASSERT_EQ(chown(QFile::encodeName(dir_.path()).constData(), 0, 0), 0);
+  if (!notMade.isEmpty()) {
+    GTEST_SKIP() << "without CAP_SYS_ADMIN no trusted attribute can be set, so these went untried: "
+                 << notMade.join(QStringLiteral("; ")).toStdString();
+  }
 }
 
 TEST_F(IniWriterTest, ALinkOfAnotherUsersReadsAsNoFile) {

@@ -866,7 +866,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GuardUnderChange,
     ::testing::Values(
         // A cleaner of the runtime folder removes the lock file; the instance makes it again.
-        ChangeCase{"LockRemoved", false, nullptr, [](ChangeSetUp& s) { Remove(s.Lock(s.runtime)); }},
+        // A start that came before that would find no lock and take it itself: it comes after.
+        ChangeCase{"LockRemoved", false, nullptr,
+                   [](ChangeSetUp& s) {
+                     Remove(s.Lock(s.runtime));
+                     EXPECT_TRUE(WaitForFile(s.Lock(s.runtime))) << "the instance did not make its lock again";
+                   }},
         // ... or somebody else's file takes its name before the instance could make it again.
         ChangeCase{"LockReplaced", false, nullptr,
                    [](ChangeSetUp& s) {
@@ -895,7 +900,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A cleaner takes the whole cache folder away (moved out, then deleted: a plain rm -rf
         // races the instance, which makes its files again as they go), and the second start
         // comes from a terminal without the runtime folder's variable: only a private folder
-        // made again leads it to the instance.
+        // made again leads it to the instance. The start comes once the instance has made it
+        // (a start before that would find no lock and take one of its own).
         ChangeCase{"CacheFolderRemovedThenStartWithoutRuntimeFolder", false, nullptr,
                    [](ChangeSetUp& s) {
                      ASSERT_TRUE(WaitForFile(s.Socket(s.cacheFolder)));
@@ -903,6 +909,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const QString away = cache + QStringLiteral(".away");
                      ASSERT_EQ(::rename(QFile::encodeName(cache).constData(), QFile::encodeName(away).constData()), 0);
                      EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(away).removeRecursively(); }, kProcessTimeoutMs));
+                     EXPECT_TRUE(WaitForFile(s.Socket(s.cacheFolder))) << "the instance made no private folder again";
                      s.secondRuntime.clear();
                    }},
         // The private folder moved away and a link to another folder put at its name in one
@@ -917,6 +924,10 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(link).constData(), AT_FDCWD,
                                            QFile::encodeName(s.cacheFolder).constData(), RENAME_EXCHANGE),
                                0);
+                     // A link is no private folder: the next name is the one a start chooses. The
+                     // start comes once the instance is there (before, it would take a lock of its own).
+                     EXPECT_TRUE(WaitForFile(s.Socket(parent + u'/' + NameInSequence(2))))
+                         << "the instance did not follow: " << test::EveryEntryOf(parent).join(u' ').toStdString();
                      s.secondRuntime.clear();
                    }}),
     [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });

@@ -174,6 +174,12 @@ class StartTest : public ::testing::Test {
         env.insert(key, extra.value(key));
       }
     }
+    if (env.value("QT_QPA_PLATFORM") != QLatin1String("offscreen")) {
+      // On a display server Qt's D-Bus thread can be left behind at exit; the leak check takes
+      // the suppressions for it, whose frame only the slow unwinder sees.
+      env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + QStringLiteral(":suppressions=" GLYPHMINT_LSAN_SUPPRESSIONS));
+      env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":fast_unwind_on_malloc=0"));
+    }
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(workDir_.path());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -866,12 +866,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GuardUnderChange,
     ::testing::Values(
         // A cleaner of the runtime folder removes the lock file; the instance makes it again.
-        // A start that came before that would find no lock and take it itself: it comes after.
-        ChangeCase{"LockRemoved", false, nullptr,
-                   [](ChangeSetUp& s) {
-                     Remove(s.Lock(s.runtime));
-                     EXPECT_TRUE(WaitForFile(s.Lock(s.runtime))) << "the instance did not make its lock again";
-                   }},
+        // The start comes at once: it asks the socket before it looks at the lock.
+        ChangeCase{"LockRemoved", false, nullptr, [](ChangeSetUp& s) { Remove(s.Lock(s.runtime)); }},
         // ... or somebody else's file takes its name before the instance could make it again.
         ChangeCase{"LockReplaced", false, nullptr,
                    [](ChangeSetUp& s) {

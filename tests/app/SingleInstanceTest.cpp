@@ -988,8 +988,22 @@ TEST_F(StartTest, StartAgainstAStoppedInstanceThatCannotBeReachedSaysSoAndEnds) 
     if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(125);
   });
   const bool ended = WaitUntilFinished(*second);
+  // Where a second start is still there, what it is doing: showing a window of its own (its
+  // socket made), or held up somewhere, and what it said.
+  QByteArray still;
+  if (!ended) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(second->processId()));
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(second->processId()));
+    QFile said(QFile::decodeName(errors));
+    for (const QByteArray& line : status.open(QIODevice::ReadOnly) ? status.readAll().split('\n') : QList<QByteArray>()) {
+      if (line.startsWith("State:")) still += line + "; ";
+    }
+    still += "waits in " + (wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray("?")) + "; ";
+    still += QFile::exists(socket) || QFile::exists(cacheSocket) ? "a socket was made again; " : "no socket; ";
+    still += "said: " + (said.open(QIODevice::ReadOnly) ? said.readAll() : QByteArray());
+  }
   ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGCONT), 0);
-  ASSERT_TRUE(ended) << "a second window runs";
+  ASSERT_TRUE(ended) << "a second window runs: " << still.constData();
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 1);
   QFile file(QFile::decodeName(errors));

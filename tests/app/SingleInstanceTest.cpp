@@ -974,7 +974,10 @@ TEST_F(StartTest, ARequestFromAnotherUserIsNotHeard) {
 // instance goes on it listens again and the next start hands over.
 TEST_F(StartTest, StartAgainstAStoppedInstanceThatCannotBeReachedSaysSoAndEnds) {
   const QString program = CopyProgram();
-  auto first = Start(program, runtime_.path());
+  // In a process group of its own, which the test keeps joined to the session: a stopped process
+  // in a group that loses its last such link (the test's own group, when whatever started the
+  // tests ends) is sent SIGHUP and SIGCONT by the kernel, and the instance would end in order.
+  auto first = Start(program, runtime_.path(), {}, {}, [] { ::setpgid(0, 0); });
   const QString socket = runtime_.filePath(test::InstanceBaseName() + QStringLiteral(".socket"));
   const QString cacheSocket = cache_.filePath(OwnName() + u'/' + test::InstanceBaseName() + QStringLiteral(".socket"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket) && QFile::exists(cacheSocket); }, kProcessTimeoutMs));

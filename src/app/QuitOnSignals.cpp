@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <iterator>
+#include <semaphore>
 
 namespace glyphmint {
 
@@ -51,8 +52,12 @@ extern "C" void RestoreInChild() {
   ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
 }
 
+// Released by the signal thread once it runs.
+std::binary_semaphore signalThreadRuns{0};
+
 // The signal thread: takes each signal of the set as it comes, and acts as the phase says.
 extern "C" void* TakeSignals(void*) {
+  signalThreadRuns.release();
   for (;;) {
     const int number = ::sigwaitinfo(&quitSignals, nullptr);
     if (number <= 0) continue;
@@ -111,7 +116,13 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
   const bool started = ::pthread_create(&thread, &attributes, TakeSignals, nullptr) == 0;
   ::pthread_attr_destroy(&attributes);
   // Without the thread (no memory or threads left) the signals keep their found ways.
-  if (!started) ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
+  if (!started) {
+    ::pthread_sigmask(SIG_SETMASK, &foundMask, nullptr);
+    return;
+  }
+  // The start goes on once the thread runs: a process that ends at once (--help) would
+  // otherwise end while the thread is still being set up, half made.
+  signalThreadRuns.acquire();
 }
 
 QuitOnSignals::~QuitOnSignals() {

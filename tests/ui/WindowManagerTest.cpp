@@ -147,7 +147,10 @@ TEST_F(WindowManagerTest, FirstPlaceCentresTheFrameAndPlacingItAgainKeepsIt) {
   }
   window->move(placed);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ClientOriginOnServer(*window) == client; }));
-  EXPECT_TRUE(centred());
+  // The server has the window back in its place before Qt has read the window manager's
+  // notices of both moves, the first of which may set Qt's frame to the step's place.
+  EXPECT_TRUE(QTest::qWaitFor(centred))
+      << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y();
 }
 
 TEST_F(WindowManagerTest, AboutBoxStaysOutOfTheTaskBarAtEveryShowing) {
